@@ -1,0 +1,82 @@
+#include "frmMain.h"
+
+#include "language/UiLanguages.h"
+#include "platform/TError.h"
+#include "transfer/ParallelDownloads.h"
+#include "ui_frmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+
+namespace varnix {
+
+TmainForm::TmainForm(AppServices services, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    PopupMenu1 = new QMenu(this);
+    miShow = PopupMenu1->addAction(QStringLiteral("Show"));
+    miCheckForUpdates = PopupMenu1->addAction(QStringLiteral("Check for updates"));
+    miAutoCheck = PopupMenu1->addAction(QStringLiteral("Auto check"));
+    miAutoCheck->setCheckable(true);
+    miAutoCheck->setChecked(true);
+    N2 = PopupMenu1->addSeparator();
+    miClose = PopupMenu1->addAction(QStringLiteral("Close"));
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setContextMenu(PopupMenu1);
+    Timer1 = new QTimer(this);
+
+    Guarded([this] { FormCreate(); });
+}
+
+TmainForm::~TmainForm() { FormDestroy(); }
+
+void TmainForm::FormCreate()
+{
+    SetDownloadConnectionLimit();
+    // The working folder is the program folder, so relative product paths
+    // land below it whatever folder the program was started from.
+    QDir::setCurrent(FServices.ProgramFolder());
+    ui->btnCheck->setEnabled(false);
+    ui->btnLoad->setEnabled(false);
+    ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
+}
+
+void TmainForm::FormActivate()
+{
+    // No control shows the input focus when the window is activated.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
+
+void TmainForm::FormDestroy() {}
+
+bool TmainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+void TmainForm::SetCommandsEnabled(bool flag)
+{
+    miCheckForUpdates->setEnabled(flag);
+    ui->memFiles->setEnabled(flag);
+    ui->btnCheck->setEnabled(flag);
+    ui->btnLoad->setEnabled(flag);
+    ui->cbSelectProduct->setEnabled(flag);
+    ui->btnLanguage->setEnabled(flag);
+}
+
+void TmainForm::ShowError(const std::exception &error)
+{
+    FServices.boxes->Show({this, QApplication::applicationName(), ErrorMessage(error), QMessageBox::Critical});
+}
+
+} // namespace varnix

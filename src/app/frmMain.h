@@ -1,0 +1,82 @@
+#pragma once
+#include "platform/gui/AppServices.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TmainForm;
+}
+
+namespace varnix {
+
+class TFileDownload;
+
+// The main window: owns the state of a running updater, and every command
+// runs as one of its operations on the user-interface thread.
+class TmainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TmainForm(AppServices services, QWidget *parent = nullptr);
+    ~TmainForm() override;
+
+    // Commands: the tray item, the file list, Check, Download, the product
+    // selector and the language button, switched together.
+    void SetCommandsEnabled(bool flag);
+
+    // Document mode (empty Destination): Text := the decoded document and
+    // the result is its length. File mode: the file is downloaded into
+    // place and the result is its size. 0 means failure.
+    int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text);
+
+    // Error boxes of file mode; they explain a status or a missing length.
+    int QueryHttpStatus(const TFileDownload &request);
+    bool QueryContentLength(const TFileDownload &request, quint32 &Length);
+
+    // The application's top-level error display.
+    void ShowError(const std::exception &error);
+
+    std::unique_ptr<Ui::TmainForm> ui;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *PopupMenu1;
+    QAction *miShow;
+    QAction *miCheckForUpdates;
+    QAction *miAutoCheck;
+    QAction *N2;
+    QAction *miClose;
+    QTimer *Timer1;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+    int FetchText(const QString &Host, const QString &Path, QString &Text);
+    int FetchFile(const QString &Host, const QString &Path, const QString &Destination);
+    void ShowTransferErrorBox(const QString &reason, const QString &detail);
+    void RemoveFileRow(const QString &fileName);
+
+    // Runs a command; an error it raises reaches the top-level display.
+    template <typename Operation> void Guarded(Operation &&operation)
+    {
+        try {
+            operation();
+        } catch (const std::exception &error) {
+            ShowError(error);
+        }
+    }
+
+    AppServices FServices;
+    bool FFirst = true;
+    bool FDownloading = false;
+    bool FFetchingManifest = false;
+    QString LangId = QStringLiteral("en");
+};
+
+} // namespace varnix

@@ -1,0 +1,36 @@
+#include "DurableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace varnix {
+
+namespace {
+int SyncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+} // namespace
+
+int ReplaceFileDurably(const QString &from, const QString &to)
+{
+    if (const int error = SyncPath(from, O_RDONLY))
+        return error;
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return errno;
+    // The rename itself reaches the disk with the folder's entry.
+    SyncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return 0;
+}
+
+} // namespace varnix

@@ -1,0 +1,205 @@
+#include "HttpGet.h"
+
+#include "ConnectionLimit.h"
+#include "SystemErrors.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace varnix {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::atomic<long long> ConnectTimeoutMs{30000};
+std::atomic<long long> ReceiveTimeoutMs{30000};
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Content-Length as the text of a decimal 64-bit number, else -1.
+qint64 ParseLength(const QByteArray &value)
+{
+    bool ok = false;
+    const qint64 length = value.trimmed().toLongLong(&ok, 10);
+    return ok && length >= 0 ? length : -1;
+}
+
+struct Transfer {
+    CURL *curl = nullptr;
+    HttpReceiver &receiver;
+    bool receiverStopped = false;
+    bool timedOut = false;
+    // Header state of the response being received.
+    qint64 contentLength = -1;
+    bool lengthPresent = false;
+    bool locationPresent = false;
+    bool headersDelivered = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastReceived = 0;
+
+    void StartResponse()
+    {
+        contentLength = -1;
+        lengthPresent = false;
+        locationPresent = false;
+    }
+
+    bool EndOfHeaders()
+    {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 100 && status < 200)
+            return true;
+        if (status >= 300 && status < 400 && locationPresent)
+            return true; // the library follows it
+        headersDelivered = true;
+        if (!receiver.OnHeaders(static_cast<int>(status), contentLength, lengthPresent)) {
+            receiverStopped = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    const size_t length = size * count;
+    const QByteArray line = QByteArray::fromRawData(buffer, static_cast<qsizetype>(length)).trimmed();
+    transfer.lastActivity = Clock::now();
+    if (line.startsWith("HTTP/")) {
+        transfer.StartResponse();
+    } else if (line.isEmpty()) {
+        if (!transfer.EndOfHeaders())
+            return 0;
+    } else {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (name == "content-length") {
+                transfer.lengthPresent = true;
+                transfer.contentLength = ParseLength(line.mid(colon + 1));
+            } else if (name == "location") {
+                transfer.locationPresent = true;
+            }
+        }
+    }
+    return length;
+}
+
+size_t OnBody(char *buffer, size_t size, size_t count, void *user)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    const size_t length = size * count;
+    if (!transfer.receiver.OnData(buffer, static_cast<qsizetype>(length))) {
+        transfer.receiverStopped = true;
+        return 0;
+    }
+    return length;
+}
+
+int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    const auto now = Clock::now();
+    if (received != transfer.lastReceived) {
+        transfer.lastReceived = received;
+        transfer.lastActivity = now;
+        return 0;
+    }
+    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer.lastActivity);
+    if (idle.count() >= ReceiveTimeoutMs.load()) {
+        transfer.timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+int InternetErrorOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return InternetError::Timeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return InternetError::NameNotResolved;
+    case CURLE_COULDNT_CONNECT: return InternetError::CannotConnect;
+    case CURLE_URL_MALFORMAT: return InternetError::InvalidUrl;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL: return InternetError::RedirectFailed;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING: return InternetError::ConnectionAborted;
+    default: return InternetError::InternalError;
+    }
+}
+
+QByteArray UrlOf(const HttpRequest &request)
+{
+    QByteArray path = request.path.toUtf8();
+    path.replace(' ', "%20");
+    return "http://" + request.host.toUtf8() + path;
+}
+} // namespace
+
+void SetTransferTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+{
+    ConnectTimeoutMs = connect.count();
+    ReceiveTimeoutMs = receive.count();
+}
+
+HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
+{
+    InitialiseCurlOnce();
+    HostConnectionSlot slot(request.host);
+
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return {InternetError::InternalError};
+    Transfer transfer{curl, receiver};
+    const QByteArray url = UrlOf(request);
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    if (transfer.timedOut)
+        return {InternetError::Timeout};
+    if (transfer.receiverStopped || code == CURLE_OK)
+        return {};
+    // A body cut short after its headers is the end of the body here; the
+    // receiver compares what arrived with what was announced.
+    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered)
+        return {};
+    return {InternetErrorOf(code)};
+}
+
+} // namespace varnix

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+namespace varnix {
+
+// The two servers, "host" or "host:port". Build settings, overridden by the
+// environment variables VARNIX_CATALOGUE_HOST and VARNIX_BOT_HOST.
+struct ServerHosts {
+    QString catalogue;
+    QString bot;
+
+    static ServerHosts FromBuildAndEnvironment();
+};
+
+} // namespace varnix

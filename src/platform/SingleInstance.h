@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+namespace varnix {
+
+// The per-user lock that lets one copy of the program run per logon. The
+// lock file lives in the user's runtime (or temporary) folder; a copy that
+// crashed leaves a stale lock that the next start takes over.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString &lockName);
+    ~SingleInstance();
+    // True when this process holds the lock; false when another copy runs.
+    bool Acquire();
+
+private:
+    std::unique_ptr<QLockFile> FLock;
+};
+
+} // namespace varnix

@@ -1,0 +1,60 @@
+#pragma once
+#include "platform/ServerHosts.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace varnix {
+
+// Everything the window reaches outside the process goes through these
+// seams, so that tests can answer boxes, record opened addresses and
+// started processes, and point the program at a folder and servers.
+
+struct MessageBoxRequest {
+    QWidget *owner = nullptr; // none: centred on the screen
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual QMessageBox::StandardButton Show(const MessageBoxRequest &request) = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual void Open(const QString &address) = 0;
+};
+
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    // Starts a program detached, with an argument list (never a shell).
+    // Returns false and the reason when it cannot be started.
+    virtual bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                               QString &error) = 0;
+};
+
+struct AppServices {
+    QString programFile; // the running program file; its folder is the program folder
+    ServerHosts hosts;
+    MessageBoxes *boxes = nullptr;
+    UrlOpener *urls = nullptr;
+    ProcessStarter *processes = nullptr;
+
+    QString ProgramFolder() const;
+
+    // The real services of this process.
+    static AppServices ForThisProcess();
+};
+
+} // namespace varnix

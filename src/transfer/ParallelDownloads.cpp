@@ -1,0 +1,160 @@
+#include "ParallelDownloads.h"
+
+#include "platform/ConnectionLimit.h"
+#include "platform/DurableFile.h"
+#include "platform/HttpGet.h"
+#include "platform/SystemErrors.h"
+#include "platform/TError.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace varnix {
+
+namespace {
+// Thrown inside the worker to end its steps with a text.
+struct TransferFailure {
+    QString text;
+};
+
+// Writes the body to the part file once the final response has passed the
+// status and length checks.
+class PartFileReceiver final : public HttpReceiver {
+public:
+    PartFileReceiver(QFile &part, const TTransferOptions &options, std::function<void(int, qint64)> onHeaders,
+                     std::function<void(qint64)> onReceived)
+        : FPart(part), FOptions(options), FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
+    {
+    }
+
+    bool OnHeaders(int status, qint64 contentLength, bool lengthHeaderPresent) override
+    {
+        FOnHeaders(status, contentLength);
+        if (status != 200) {
+            failure = QStringLiteral("HTTP %1").arg(status);
+            return false;
+        }
+        expected = contentLength;
+        if (FOptions.requireLength && !lengthHeaderPresent) {
+            systemError = InternetError::HeaderNotFound;
+            return false;
+        }
+        // A required length must read as a 32-bit unsigned number.
+        if (FOptions.requireLength && (contentLength < 0 || contentLength > 0xFFFFFFFFLL)) {
+            systemError = InternetError::InvalidHeader;
+            return false;
+        }
+        if (FOptions.requireLength && contentLength == 0)
+            return false;
+        if (!FPart.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    bool OnData(const char *data, qsizetype size) override
+    {
+        if (FOptions.maxBytes >= 0 && total + size > FOptions.maxBytes) {
+            failure = QStringLiteral("The server sent more than %1 bytes.").arg(FOptions.maxBytes);
+            return false;
+        }
+        if (FPart.write(data, size) != size) {
+            failure = QStringLiteral("Stream write error");
+            return false;
+        }
+        total += size;
+        FOnReceived(total);
+        return true;
+    }
+
+    qint64 expected = -1;
+    qint64 total = 0;
+    int systemError = 0;
+    QString failure;
+
+private:
+    QFile &FPart;
+    const TTransferOptions &FOptions;
+    std::function<void(int, qint64)> FOnHeaders;
+    std::function<void(qint64)> FOnReceived;
+};
+} // namespace
+
+TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
+                             TTransferOptions options)
+    : FHost(Host), FUrl(Url), FDestination(Destination), FOptions(std::move(options))
+{
+}
+
+TFileDownload::~TFileDownload() { wait(); }
+
+void TFileDownload::GetProgress(qint64 &Received, qint64 &Expected) const
+{
+    std::lock_guard guard(FLock);
+    Received = FReceived;
+    Expected = FExpected;
+}
+
+void TFileDownload::SetExpected(qint64 expected)
+{
+    std::lock_guard guard(FLock);
+    FExpected = expected;
+}
+
+void TFileDownload::SetReceived(qint64 received)
+{
+    std::lock_guard guard(FLock);
+    FReceived = received;
+}
+
+void TFileDownload::run()
+{
+    const QString partName = PartFileName(FDestination);
+    QFile part(partName);
+    try {
+        PartFileReceiver receiver(
+            part, FOptions,
+            [this](int status, qint64 expected) {
+                FStatus = status;
+                if (status == 200)
+                    SetExpected(expected);
+            },
+            [this](qint64 received) { SetReceived(received); });
+        const HttpOutcome outcome = HttpGet({FHost, FUrl, FOptions.agent}, receiver);
+        if (!receiver.failure.isEmpty())
+            throw TransferFailure{receiver.failure};
+        if (receiver.systemError || outcome.systemError) {
+            FSystemError = receiver.systemError ? receiver.systemError : outcome.systemError;
+            throw TransferFailure{SystemErrorText(FSystemError)};
+        }
+        if (!part.isOpen()) // a required length of 0: nothing to put in place
+            throw TransferFailure{QStringLiteral("Incomplete download")};
+        if (!part.flush())
+            throw TransferFailure{QStringLiteral("Stream write error")};
+        part.close();
+        if (receiver.expected >= 0 && receiver.total != receiver.expected)
+            throw TransferFailure{QStringLiteral("Incomplete download")};
+        if (const int error = ReplaceFileDurably(partName, FDestination)) {
+            FSystemError = error;
+            throw TransferFailure{SystemErrorText(error)};
+        }
+    } catch (const TransferFailure &failure) {
+        ErrorText = failure.text;
+    } catch (const std::exception &error) {
+        ErrorText = ErrorMessage(error);
+    }
+    part.close();
+    if (QFile::exists(partName))
+        QFile::remove(partName);
+}
+
+void SetDownloadConnectionLimit()
+{
+    SetConnectionsPerHost(DownloadConnectionLimit);
+    if (ConnectionsPerHost() < DownloadConnectionLimit)
+        throw TError(QStringLiteral("WinINet did not accept the download connection limit."));
+}
+
+} // namespace varnix

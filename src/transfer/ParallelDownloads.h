@@ -1,0 +1,69 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+#include <mutex>
+
+namespace varnix {
+
+// How a worker talks to the server. The defaults are those of the download
+// batch and the document fetch.
+struct TTransferOptions {
+    QByteArray agent = "VarnixUpdater";
+    // A response without Content-Length fails with the internet error
+    // "header not found", and one announcing 0 bytes writes nothing.
+    bool requireLength = false;
+    // Bytes beyond this fail the transfer (-1: no limit); keeps a document
+    // that is far larger than any manifest off the disk.
+    qint64 maxBytes = -1;
+};
+
+// One HTTP GET of one file into place, on a thread of its own. The body is
+// written beside the destination as ".download-part" and renamed over the
+// destination only when it arrived whole.
+class TFileDownload : public QThread {
+public:
+    TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
+                  TTransferOptions options = {});
+    ~TFileDownload() override;
+
+    // Bytes received so far and the announced length (-1: none yet).
+    void GetProgress(qint64 &Received, qint64 &Expected) const;
+
+    // Empty after success; the failure's text after a failure. Read it only
+    // after the thread has ended.
+    QString ErrorText;
+    // What the owner of a file-mode fetch needs to explain a failure: the
+    // final status (0 when none arrived) and the internet or OS error
+    // number of a failed call (0 when none).
+    int Status() const { return FStatus; }
+    int SystemError() const { return FSystemError; }
+
+    static QString PartFileName(const QString &destination) { return destination + QStringLiteral(".download-part"); }
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    void SetExpected(qint64 expected);
+    void SetReceived(qint64 received);
+
+    const QString FHost;
+    const QString FUrl;
+    const QString FDestination;
+    const TTransferOptions FOptions;
+    mutable std::mutex FLock;
+    qint64 FReceived = 0;
+    qint64 FExpected = -1;
+    int FStatus = 0;
+    int FSystemError = 0;
+};
+
+// Raises the per-server connection limit to 30 so that a full batch can
+// talk to one host at once; raises an error when it does not hold.
+void SetDownloadConnectionLimit();
+
+inline constexpr int DownloadConnectionLimit = 30;
+
+} // namespace varnix

@@ -1,0 +1,30 @@
+#include "PollPause.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace varnix {
+
+void TPollPause::Watch(QThread &worker)
+{
+    QObject::connect(&worker, &QThread::finished, &FLoop, [this] {
+        FWoken = true;
+        FLoop.quit();
+    });
+}
+
+void TPollPause::Pause(int milliseconds)
+{
+    if (FWoken) { // a worker ended since the last pass
+        FWoken = false;
+        ProcessMessages();
+        return;
+    }
+    QTimer::singleShot(milliseconds, &FLoop, &QEventLoop::quit);
+    FLoop.exec();
+    FWoken = false;
+}
+
+void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+} // namespace varnix

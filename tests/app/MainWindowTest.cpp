@@ -1,0 +1,77 @@
+#include "app/frmMain.h"
+#include "support/TestServices.h"
+#include "ui_frmMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+
+namespace {
+// Nothing listens on port 9 of loopback, so every fetch fails at once.
+const QString NoServer = QStringLiteral("127.0.0.1:9");
+} // namespace
+
+TEST(MainWindow, ControlsStandWhereTheFormPutsThem)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(NoServer, NoServer));
+    EXPECT_EQ(form.size(), QSize(461, 368));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Varnix Updater"));
+    struct Place {
+        const char *name;
+        QRect geometry;
+    };
+    const Place places[] = {
+        {"lblStatus", {199, 63, 142, 13}},        {"cbSelectProduct", {5, 6, 450, 22}},
+        {"btnCheck", {198, 114, 127, 25}},        {"btnLoad", {331, 114, 127, 25}},
+        {"ProgressBar1", {199, 105, 259, 3}},     {"btnInfo", {199, 32, 215, 25}},
+        {"memFiles", {5, 34, 188, 335}},          {"btnResource", {198, 145, 127, 25}},
+        {"btnContacts", {331, 145, 127, 25}},     {"memInfo", {199, 207, 259, 162}},
+        {"btnBotKeys", {199, 176, 259, 25}},      {"btnLanguage", {420, 34, 38, 22}},
+        {"ProgressBarTotal", {199, 82, 259, 17}}, {"lblTotal", {300, 70, 3, 13}},
+    };
+    for (const auto &place : places) {
+        auto *control = form.findChild<QWidget *>(QString::fromLatin1(place.name));
+        ASSERT_NE(control, nullptr) << place.name;
+        EXPECT_EQ(control->geometry(), place.geometry) << place.name;
+    }
+    EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("lblTotal"))->isVisibleTo(&form));
+}
+
+TEST(MainWindow, StartsWithCheckAndDownloadDisabled)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(NoServer, NoServer));
+    EXPECT_FALSE(form.ui->btnCheck->isEnabled());
+    EXPECT_FALSE(form.ui->btnLoad->isEnabled());
+    EXPECT_EQ(form.ui->memFiles->count(), 0);
+    EXPECT_TRUE(form.miAutoCheck->isChecked());
+}
+
+TEST(MainWindow, SetCommandsEnabledSwitchesTheSixCommandsOnly)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(NoServer, NoServer));
+    for (const bool flag : {false, true}) {
+        form.SetCommandsEnabled(flag);
+        for (QWidget *command : {static_cast<QWidget *>(form.ui->memFiles), static_cast<QWidget *>(form.ui->btnCheck),
+                                 static_cast<QWidget *>(form.ui->btnLoad),
+                                 static_cast<QWidget *>(form.ui->cbSelectProduct),
+                                 static_cast<QWidget *>(form.ui->btnLanguage)})
+            EXPECT_EQ(command->isEnabled(), flag) << command->objectName().toStdString();
+        EXPECT_EQ(form.miCheckForUpdates->isEnabled(), flag);
+        EXPECT_TRUE(form.ui->btnInfo->isEnabled());
+        EXPECT_TRUE(form.ui->btnResource->isEnabled());
+    }
+}
+
+TEST(MainWindow, MakesTheProgramFolderTheWorkingFolder)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(NoServer, NoServer));
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(program.Folder()).canonicalPath());
+}

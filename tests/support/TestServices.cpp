@@ -1,0 +1,52 @@
+#include "TestServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace varnix::test {
+
+QMessageBox::StandardButton RecordingMessageBoxes::Show(const MessageBoxRequest &request)
+{
+    shown.push_back(request);
+    if (onShow)
+        onShow(request);
+    if (!FAnswers.empty()) {
+        const auto answer = FAnswers.front();
+        FAnswers.pop_front();
+        return answer;
+    }
+    return request.defaultButton != QMessageBox::NoButton ? request.defaultButton : QMessageBox::Ok;
+}
+
+bool RecordingProcessStarter::StartDetached(const QString &program, const QStringList &arguments,
+                                            const QString &workingFolder, QString &error)
+{
+    started.push_back({program, arguments, workingFolder});
+    error = failWith;
+    return failWith.isEmpty();
+}
+
+TestProgram::TestProgram() { WriteFile(QStringLiteral("Varnix Updater"), "program"); }
+
+AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
+{
+    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes};
+}
+
+void TestProgram::WriteFile(const QString &relative, const QByteArray &content) const
+{
+    const QString path = PathOf(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
+
+QByteArray TestProgram::ReadFile(const QString &relative) const
+{
+    QFile file(PathOf(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace varnix::test

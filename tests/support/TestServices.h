@@ -1,0 +1,65 @@
+#pragma once
+#include "platform/gui/AppServices.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace varnix::test {
+
+// Message boxes answered by the test: each shown box is recorded, and the
+// next queued answer (else the box's default button, else OK) is returned.
+class RecordingMessageBoxes final : public MessageBoxes {
+public:
+    QMessageBox::StandardButton Show(const MessageBoxRequest &request) override;
+    void SetNextAnswer(QMessageBox::StandardButton answer) { FAnswers.push_back(answer); }
+
+    std::vector<MessageBoxRequest> shown;
+    // Runs while a box is "open", e.g. to look at the window meanwhile.
+    std::function<void(const MessageBoxRequest &)> onShow;
+
+private:
+    std::deque<QMessageBox::StandardButton> FAnswers;
+};
+
+class RecordingUrlOpener final : public UrlOpener {
+public:
+    void Open(const QString &address) override { opened << address; }
+    QStringList opened;
+};
+
+class RecordingProcessStarter final : public ProcessStarter {
+public:
+    bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                       QString &error) override;
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QString workingFolder;
+    };
+    std::vector<Start> started;
+    QString failWith; // non-empty: every start fails with this text
+};
+
+// A fresh program folder with the fake program file in it, and the seams
+// a window needs; hosts point wherever the test says.
+class TestProgram {
+public:
+    TestProgram();
+    AppServices Services(const QString &catalogueHost, const QString &botHost);
+    QString Folder() const { return FFolder.path(); }
+    QString PathOf(const QString &relative) const { return FFolder.filePath(relative); }
+    void WriteFile(const QString &relative, const QByteArray &content) const;
+    QByteArray ReadFile(const QString &relative) const;
+
+    RecordingMessageBoxes boxes;
+    RecordingUrlOpener urls;
+    RecordingProcessStarter processes;
+
+private:
+    QTemporaryDir FFolder;
+};
+
+} // namespace varnix::test
