@@ -2,6 +2,7 @@
 
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
+#include "settings/LocalSettingsUnit.h"
 #include "transfer/ParallelDownloads.h"
 #include "ui_frmMain.h"
 
@@ -38,6 +39,7 @@ TmainForm::~TmainForm() { FormDestroy(); }
 void TmainForm::FormCreate()
 {
     SetDownloadConnectionLimit();
+    OpenSettings();
     // The working folder is the program folder, so relative product paths
     // land below it whatever folder the program was started from.
     QDir::setCurrent(FServices.ProgramFolder());
@@ -55,7 +57,18 @@ void TmainForm::FormActivate()
         focused->clearFocus();
 }
 
-void TmainForm::FormDestroy() {}
+void TmainForm::FormDestroy() { FConfig.reset(); }
+
+void TmainForm::OpenSettings()
+{
+    FConfig = std::make_unique<TLocalSettings>(FServices.ProgramFolder() + QStringLiteral("/Settings/updaterConfig.xml"));
+    if (const auto &unreadable = FConfig->Unreadable())
+        FServices.boxes->Show({this, QStringLiteral("Varnix Updater"),
+                               QStringLiteral("The settings file could not be read (%1). It was kept as %2, and a "
+                                              "new, empty list of ignored files was started.")
+                                   .arg(unreadable->reason, QDir::toNativeSeparators(unreadable->keptAs)),
+                               QMessageBox::Warning});
+}
 
 bool TmainForm::event(QEvent *event)
 {

@@ -15,6 +15,7 @@ class TmainForm;
 namespace varnix {
 
 class TFileDownload;
+class TLocalSettings;
 
 // The main window: owns the state of a running updater, and every command
 // runs as one of its operations on the user-interface thread.
@@ -61,6 +62,7 @@ private:
     int FetchFile(const QString &Host, const QString &Path, const QString &Destination);
     void ShowTransferErrorBox(const QString &reason, const QString &detail);
     void RemoveFileRow(const QString &fileName);
+    void OpenSettings();
 
     // Runs a command; an error it raises reaches the top-level display.
     template <typename Operation> void Guarded(Operation &&operation)
@@ -77,6 +79,7 @@ private:
     bool FDownloading = false;
     bool FFetchingManifest = false;
     QString LangId = QStringLiteral("en");
+    std::unique_ptr<TLocalSettings> FConfig;
 };
 
 } // namespace varnix
