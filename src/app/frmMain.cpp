@@ -30,6 +30,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setContextMenu(PopupMenu1);
     Timer1 = new QTimer(this);
+    connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { Guarded([this] { btnLanguageClick(); }); });
 
     Guarded([this] { FormCreate(); });
 }
@@ -45,6 +46,8 @@ void TmainForm::FormCreate()
     QDir::setCurrent(FServices.ProgramFolder());
     ui->btnCheck->setEnabled(false);
     ui->btnLoad->setEnabled(false);
+    LoadPreferences();
+    ApplyLanguage();
     ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));

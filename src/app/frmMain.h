@@ -2,11 +2,13 @@
 #include "platform/gui/AppServices.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TmainForm;
@@ -64,6 +66,12 @@ private:
     void RemoveFileRow(const QString &fileName);
     void OpenSettings();
 
+    // Interface language: the preferences file, the texts, the flag menu.
+    void LoadPreferences();
+    void ApplyLanguage();
+    void btnLanguageClick();
+    void LanguageItemClick(QAction *item);
+
     // Runs a command; an error it raises reaches the top-level display.
     template <typename Operation> void Guarded(Operation &&operation)
     {
@@ -80,6 +88,8 @@ private:
     bool FFetchingManifest = false;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
+    QMenu *FLanguageMenu = nullptr;
+    std::vector<QImage> FLanguageFlags;
 };
 
 } // namespace varnix

@@ -12,8 +12,8 @@
 namespace varnix {
 
 namespace {
-// Written when no settings file exists yet; kept byte for byte as the
-// earlier releases wrote it, so either can read the other's file.
+// Written when no settings file exists yet; these exact 48 bytes, with no
+// declaration and no byte-order mark.
 constexpr char InitialContent[] = "<config>\r\n  <products>\r\n  </products>\r\n</config>";
 
 // Declarations, comments and processing instructions are kept, so that a
