@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "app/Look.h"
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
 #include "settings/LocalSettingsUnit.h"
@@ -16,6 +17,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services))
 {
     ui->setupUi(this);
+    ShowButtonImages();
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -40,6 +42,8 @@ TmainForm::~TmainForm() { FormDestroy(); }
 void TmainForm::FormCreate()
 {
     SetDownloadConnectionLimit();
+    ApplyVisualStyle();
+    QApplication::setWindowIcon(ApplicationIcon());
     OpenSettings();
     // The working folder is the program folder, so relative product paths
     // land below it whatever folder the program was started from.
@@ -51,6 +55,14 @@ void TmainForm::FormCreate()
     ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
+}
+
+void TmainForm::ShowButtonImages()
+{
+    const std::pair<QPushButton *, int> buttons[] = {{ui->btnCheck, 0},    {ui->btnLoad, 1},     {ui->btnResource, 2},
+                                                     {ui->btnContacts, 3}, {ui->btnInfo, 4},     {ui->btnBotKeys, 5}};
+    for (const auto &[button, image] : buttons)
+        button->setIcon(ImageListIcon(TImageList::Main, image));
 }
 
 void TmainForm::FormActivate()

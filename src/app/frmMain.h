@@ -58,6 +58,7 @@ protected:
 
 private:
     void FormCreate();
+    void ShowButtonImages();
     void FormActivate();
     void FormDestroy();
     int FetchText(const QString &Host, const QString &Path, QString &Text);

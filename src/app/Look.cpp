@@ -1,0 +1,124 @@
+#include "Look.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QMetaEnum>
+#include <QPalette>
+#include <QSettings>
+#include <QStyle>
+
+// The resources live in a static library, so nothing would pull them in
+// unless they are registered by hand.
+static void RegisterLookResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(look);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace varnix {
+
+namespace {
+
+// Reads "Jet.ini": the group All sets every colour group, Disabled then
+// overrides the disabled one.
+QPalette ReadPalette(const QString &file)
+{
+    QPalette palette;
+    QSettings colours(file, QSettings::IniFormat);
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    const std::pair<QString, QPalette::ColorGroup> groups[] = {{QStringLiteral("All"), QPalette::All},
+                                                               {QStringLiteral("Disabled"), QPalette::Disabled}};
+    for (const auto &[name, group] : groups) {
+        colours.beginGroup(name);
+        for (const QString &key : colours.childKeys()) {
+            const int role = roles.keyToValue(key.toLatin1().constData());
+            if (role >= 0)
+                palette.setColor(group, static_cast<QPalette::ColorRole>(role),
+                                 QColor::fromString(colours.value(key).toString()));
+        }
+        colours.endGroup();
+    }
+    return palette;
+}
+
+QString ReadText(const QString &file)
+{
+    QFile source(file);
+    return source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll()) : QString();
+}
+
+QString FolderOf(TImageList list)
+{
+    switch (list) {
+    case TImageList::Main:
+        return QStringLiteral("Main");
+    case TImageList::Websites:
+        return QStringLiteral("Websites");
+    case TImageList::Contacts:
+        return QStringLiteral("Contacts");
+    case TImageList::Licenses:
+        return QStringLiteral("Licenses");
+    }
+    return {};
+}
+
+} // namespace
+
+void ApplyVisualStyle()
+{
+    RegisterLookResources();
+    if (qApp->property(JetStyleName).toBool())
+        return;
+    // The forms ask for Tahoma; where it is missing, a wide-coverage face
+    // stands in, and the CJK face supplies Chinese and Korean glyphs.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ReadPalette(QStringLiteral(":/style/Jet.ini")));
+    qApp->setStyleSheet(ReadText(QStringLiteral(":/style/Jet.qss")));
+    qApp->setProperty(JetStyleName, true);
+}
+
+QIcon ApplicationIcon()
+{
+    RegisterLookResources();
+    QIcon icon;
+    for (const int size : {16, 32, 256})
+        icon.addFile(QStringLiteral(":/images/ApplicationIcon/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+int ImageCount(TImageList list)
+{
+    switch (list) {
+    case TImageList::Main:
+        return 6;
+    case TImageList::Websites:
+        return 1;
+    case TImageList::Contacts:
+        return 3;
+    case TImageList::Licenses:
+        return 5;
+    }
+    return 0;
+}
+
+QIcon ImageListIcon(TImageList list, int index)
+{
+    RegisterLookResources();
+    if (index < 0 || index >= ImageCount(list))
+        return {};
+    return QIcon(QStringLiteral(":/images/%1/%2.png").arg(FolderOf(list)).arg(index));
+}
+
+QImage LoadRevivivuzuLogo()
+{
+    RegisterLookResources();
+    return QImage(QStringLiteral(":/REVIVIVUZU_LOGO"), "PNG");
+}
+
+} // namespace varnix

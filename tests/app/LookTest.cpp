@@ -1,0 +1,48 @@
+#include "app/Look.h"
+#include "app/frmMain.h"
+#include "support/TestServices.h"
+#include "ui_frmMain.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+
+TEST(Look, EveryImageListHoldsItsPicturesAt16By16)
+{
+    const std::pair<TImageList, int> lists[] = {
+        {TImageList::Main, 6}, {TImageList::Websites, 1}, {TImageList::Contacts, 3}, {TImageList::Licenses, 5}};
+    for (const auto &[list, count] : lists) {
+        EXPECT_EQ(ImageCount(list), count);
+        for (int index = 0; index < count; ++index) {
+            const QIcon icon = ImageListIcon(list, index);
+            ASSERT_FALSE(icon.isNull()) << count << ' ' << index;
+            EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+        }
+        EXPECT_TRUE(ImageListIcon(list, count).isNull());
+    }
+    EXPECT_FALSE(ApplicationIcon().isNull());
+}
+
+TEST(Look, LogoIsTheFullSizePictureWithTransparency)
+{
+    const QImage logo = LoadRevivivuzuLogo();
+    ASSERT_EQ(logo.size(), QSize(2015, 2008));
+    EXPECT_TRUE(logo.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(logo.pixel(1007, 1004)), 255);
+}
+
+TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9")));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2d, 0x31, 0x37));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x7a, 0x80, 0x89));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    for (QPushButton *button : {form.ui->btnCheck, form.ui->btnLoad, form.ui->btnResource, form.ui->btnContacts,
+                                form.ui->btnInfo, form.ui->btnBotKeys})
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+}
