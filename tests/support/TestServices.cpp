@@ -31,7 +31,7 @@ TestProgram::TestProgram() { WriteFile(QStringLiteral("Varnix Updater"), "progra
 
 AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
 {
-    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes};
+    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {}};
 }
 
 void TestProgram::WriteFile(const QString &relative, const QByteArray &content) const

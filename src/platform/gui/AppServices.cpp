@@ -1,10 +1,17 @@
 #include "AppServices.h"
 
+#include "BuildSettings.h"
+#include "platform/CommandLine.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace varnix {
 
@@ -34,6 +41,14 @@ public:
         process.setProgram(program);
         process.setArguments(arguments);
         process.setWorkingDirectory(workingFolder);
+#ifdef Q_OS_WIN
+        // The started program reads exactly this line, and gets no console.
+        const QString line = WindowsCommandLine(program, arguments);
+        process.setCreateProcessArgumentsModifier([line](QProcess::CreateProcessArguments *create) {
+            create->arguments = line;
+            create->flags |= CREATE_NO_WINDOW;
+        });
+#endif
         if (process.startDetached())
             return true;
         error = process.errorString();
@@ -49,7 +64,9 @@ AppServices AppServices::ForThisProcess()
     static WidgetMessageBoxes boxes;
     static DesktopUrlOpener urls;
     static DetachedProcessStarter processes;
-    return {QApplication::applicationFilePath(), ServerHosts::FromBuildAndEnvironment(), &boxes, &urls, &processes};
+    return {
+        QApplication::applicationFilePath(),        ServerHosts::FromBuildAndEnvironment(), &boxes, &urls, &processes,
+        QString::fromLatin1(build::UpdatePublicKey)};
 }
 
 } // namespace varnix

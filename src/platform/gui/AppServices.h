@@ -50,6 +50,9 @@ struct AppServices {
     MessageBoxes *boxes = nullptr;
     UrlOpener *urls = nullptr;
     ProcessStarter *processes = nullptr;
+    // Base64 Ed25519 key that self-update builds must be signed with; empty:
+    // the published checksum alone vouches for them.
+    QString updatePublicKey;
 
     QString ProgramFolder() const;
 
