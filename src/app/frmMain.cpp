@@ -18,6 +18,9 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
 {
     ui->setupUi(this);
     ShowButtonImages();
+    ui->cbSelectProduct->OnDrawItem = [this](QPainter &canvas, int index, const QRect &rect, bool selected) {
+        cbSelectProductDrawItem(canvas, index, rect, selected);
+    };
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -72,7 +75,11 @@ void TmainForm::FormActivate()
         focused->clearFocus();
 }
 
-void TmainForm::FormDestroy() { FConfig.reset(); }
+void TmainForm::FormDestroy()
+{
+    FRevivivuzuLogo.reset();
+    FConfig.reset();
+}
 
 void TmainForm::OpenSettings()
 {

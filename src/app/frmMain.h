@@ -14,6 +14,8 @@ namespace Ui {
 class TmainForm;
 }
 
+class QPainter;
+
 namespace varnix {
 
 class TFileDownload;
@@ -42,6 +44,9 @@ public:
 
     // The application's top-level error display.
     void ShowError(const std::exception &error);
+
+    // Draws entry Index of the product selector, or its closed field.
+    void cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect &Rect, bool selected);
 
     std::unique_ptr<Ui::TmainForm> ui;
     QSystemTrayIcon *TrayIcon1;
@@ -91,6 +96,7 @@ private:
     std::unique_ptr<TLocalSettings> FConfig;
     QMenu *FLanguageMenu = nullptr;
     std::vector<QImage> FLanguageFlags;
+    std::unique_ptr<QImage> FRevivivuzuLogo;
 };
 
 } // namespace varnix
