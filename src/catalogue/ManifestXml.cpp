@@ -1,0 +1,73 @@
+#include "ManifestXml.h"
+
+#include "Utils.h"
+#include "platform/TError.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+namespace varnix {
+
+namespace {
+// Line and column (in characters) of a byte offset into the UTF-8 text.
+QString PositionText(const QByteArray &utf8, std::ptrdiff_t offset)
+{
+    const QByteArrayView before = QByteArrayView(utf8).first(qBound(qsizetype(0), qsizetype(offset), utf8.size()));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+} // namespace
+
+pugi::xml_document ParseManifest(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    pugi::xml_document document;
+    // Default options: no DOCTYPE node, only the predefined and numeric
+    // character references are replaced.
+    const pugi::xml_parse_result result =
+        document.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_default,
+                             pugi::encoding_utf8);
+    if (!result) {
+        throw TError(QStringLiteral("XML parse error: %1 at %2")
+                         .arg(QString::fromUtf8(result.description()), PositionText(utf8, result.offset)));
+    }
+    return document;
+}
+
+std::vector<pugi::xml_node> ChildElements(pugi::xml_node parent)
+{
+    std::vector<pugi::xml_node> elements;
+    for (const pugi::xml_node child : parent.children()) {
+        if (child.type() == pugi::node_element)
+            elements.push_back(child);
+    }
+    return elements;
+}
+
+QString RequiredAttribute(pugi::xml_node element, const char *name)
+{
+    const pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute) {
+        throw TError(QStringLiteral("Manifest format error: element \"%1\" has no attribute \"%2\"")
+                         .arg(QString::fromUtf8(element.name()), QString::fromUtf8(name)));
+    }
+    return QString::fromUtf8(attribute.value());
+}
+
+bool AttributeEquals(pugi::xml_node element, const char *name, const QString &value)
+{
+    const pugi::xml_attribute attribute = element.attribute(name);
+    return attribute && QString::fromUtf8(attribute.value()) == value;
+}
+
+bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute)
+{
+    if (!QFileInfo(localPath).isFile())
+        return true;
+    const QString expected = RequiredAttribute(entry, hashAttribute);
+    return expected != QLatin1String("0") && expected != FileHashText(localPath);
+}
+
+} // namespace varnix

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+#include <pugixml.hpp>
+#include <vector>
+
+namespace varnix {
+
+// Parses a decoded manifest text. Entity declarations are skipped, never
+// expanded. A text that is not well-formed raises TError with the parser's
+// description and the line and column where it stopped.
+pugi::xml_document ParseManifest(const QString &text);
+
+// The element children of a node in document order; stray text between
+// elements is not an entry.
+std::vector<pugi::xml_node> ChildElements(pugi::xml_node parent);
+
+// The value of an attribute the caller needs; a missing attribute (as
+// opposed to an empty one) raises a format error naming element and attribute.
+QString RequiredAttribute(pugi::xml_node element, const char *name);
+
+// Whether the attribute is present and equal to `value`, code unit by code
+// unit. Attributes that are only compared may be missing: they never match.
+bool AttributeEquals(pugi::xml_node element, const char *name, const QString &value);
+
+// Whether the local copy of a manifest file entry must be fetched: always when
+// the file is missing; otherwise unless the entry's hash is "0" (never
+// compared) or equals the file's hash text. The hash is read only when the
+// file exists.
+bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute);
+
+} // namespace varnix

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+namespace varnix {
+
+// Advances a running CRC-32 register over `count` bytes. No preset and no
+// final complement: the caller starts at 0xFFFFFFFF and inverts the end
+// result. Callers pass counts of 1 to 32768; a count of 0 changes nothing.
+std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t count);
+
+// The standard CRC-32 of the whole file, or 0 when no regular file exists at
+// `path` (a folder counts as missing). An existing file that cannot be read
+// raises TError naming the file and the system's reason.
+std::uint32_t FileCrc32(const QString &path);
+
+// The file's hash text: its CRC-32 as a signed 32-bit decimal number, the
+// form every manifest uses; "0" for a missing or empty file.
+QString FileHashText(const QString &path);
+
+} // namespace varnix

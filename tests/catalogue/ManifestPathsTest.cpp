@@ -1,0 +1,76 @@
+#include "catalogue/ManifestPaths.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace varnix;
+
+TEST(ManifestLocalPath, JoinsTheProgramFolderWithEitherSeparator)
+{
+    struct Case {
+        const char *manifestPath;
+        const char *relative;
+    };
+    const Case cases[] = {
+        {"scripts/a.dll", "scripts/a.dll"},
+        {"/scripts/a.dll", "scripts/a.dll"}, // a leading separator names the same file
+        {"scripts\\a.dll", "scripts/a.dll"},
+        {"\\scripts\\sub/a.dll", "scripts/sub/a.dll"},
+        {"scripts//a.dll", "scripts/a.dll"},
+        {"./scripts/./a.dll", "scripts/a.dll"},
+        {"a..b/..c/d..", "a..b/..c/d.."}, // dots inside names are no parent step
+        {"{AppDir}/x.dll", "{AppDir}/x.dll"}, // the placeholder means nothing here
+        {"Console.dll", "Console.dll"},
+        {"Вложения/файл.txt", "Вложения/файл.txt"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> local = ManifestLocalPath(QString::fromUtf8(c.manifestPath));
+        ASSERT_TRUE(local.has_value()) << c.manifestPath;
+        EXPECT_EQ(*local, QDir::current().filePath(QString::fromUtf8(c.relative))) << c.manifestPath;
+    }
+}
+
+TEST(ManifestLocalPath, RefusesPathsThatLeaveTheFolderOrNameNoFile)
+{
+    const char *const hostile[] = {
+        "../a.dll",
+        "scripts\\..\\..\\a.dll",
+        "scripts/../a.dll", // even when it would stay inside
+        "..",
+        "a/..",
+        ".. /a.dll", // Windows drops trailing blanks and dots from names
+        "... /a.dll",
+        "a/.../b",
+        " /a.dll",
+        "C:\\Windows\\a.dll",
+        "C:a.dll",
+        "c:/a.dll",
+        "a.dll:stream",
+        "\\\\server\\share\\a.dll",
+        "//server/share/a.dll",
+        "\\\\?\\C:\\a.dll",
+        "\\/a.dll",
+        "NUL",
+        "scripts/con.txt",
+        "Lpt1",
+        "COM9.dll",
+        "aux .log",
+        "CONOUT$",
+        "a\tb.dll",
+        "a\nb.dll",
+        "",
+        "/",
+        "scripts/",
+        "scripts\\",
+        "scripts/.",
+    };
+    for (const char *path : hostile)
+        EXPECT_FALSE(ManifestLocalPath(QString::fromLatin1(path)).has_value()) << path;
+}
+
+TEST(ListName, IsTheFileNameWithoutFolders)
+{
+    EXPECT_EQ(ListName(*ManifestLocalPath(QStringLiteral("/scripts\\sub/a.dll"))), QLatin1String("a.dll"));
+    EXPECT_EQ(ListName(*ManifestLocalPath(QStringLiteral("a.dll"))), QLatin1String("a.dll"));
+}
