@@ -35,6 +35,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setContextMenu(PopupMenu1);
     Timer1 = new QTimer(this);
+    ConnectTray();
     connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { Guarded([this] { btnLanguageClick(); }); });
 
     Guarded([this] { FormCreate(); });
@@ -58,6 +59,10 @@ void TmainForm::FormCreate()
     ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
+    ShowTrayIcon();
+    Timer1->setInterval(AutoCheckInterval);
+    if (miAutoCheck->isChecked())
+        Timer1->start();
 }
 
 void TmainForm::ShowButtonImages()

@@ -42,6 +42,10 @@ public:
     int QueryHttpStatus(const TFileDownload &request);
     bool QueryContentLength(const TFileDownload &request, quint32 &Length);
 
+    // Shows `text` as a tray balloon 300 ms later; a later notice within
+    // the delay replaces it.
+    void StartTrayNotice(const QString &text);
+
     // The application's top-level error display.
     void ShowError(const std::exception &error);
 
@@ -58,8 +62,13 @@ public:
     QAction *miClose;
     QTimer *Timer1;
 
+    // Every five minutes, while "Auto check" is on.
+    static constexpr int AutoCheckInterval = 300000;
+
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
@@ -78,6 +87,17 @@ private:
     void btnLanguageClick();
     void LanguageItemClick(QAction *item);
 
+    // Tray residence: notices, minimizing to the tray and back, closing.
+    void ConnectTray();
+    void ShowTrayIcon();
+    void ShowTrayNotice();
+    void NotifyRunningInTray();
+    void FormResize();
+    void RestoreFromTray();
+    void miAutoCheckClick();
+    void miCloseClick();
+    bool CloseQuery() const;
+
     // Runs a command; an error it raises reaches the top-level display.
     template <typename Operation> void Guarded(Operation &&operation)
     {
@@ -92,6 +112,9 @@ private:
     bool FFirst = true;
     bool FDownloading = false;
     bool FFetchingManifest = false;
+    bool FRestoringFromTray = false;
+    QTimer *FNoticeTimer = nullptr;
+    QString FNoticeText;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
     QMenu *FLanguageMenu = nullptr;

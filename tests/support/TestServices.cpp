@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSystemTrayIcon>
 
 namespace varnix::test {
 
@@ -27,11 +28,22 @@ bool RecordingProcessStarter::StartDetached(const QString &program, const QStrin
     return failWith.isEmpty();
 }
 
+int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs)
+{
+    if (failures > 0) {
+        --failures;
+        return failWith;
+    }
+    shown.push_back({title, text, timeoutMs, icon.isVisible()});
+    return 0;
+}
+
 TestProgram::TestProgram() { WriteFile(QStringLiteral("Varnix Updater"), "program"); }
 
 AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
 {
-    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {}};
+    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {},
+            &balloons};
 }
 
 void TestProgram::WriteFile(const QString &relative, const QByteArray &content) const

@@ -43,6 +43,22 @@ public:
     QString failWith; // non-empty: every start fails with this text
 };
 
+// Balloons recorded instead of shown; the next `failures` calls fail with
+// `failWith`, as a desktop without a tray would.
+class RecordingTrayBalloons final : public TrayBalloons {
+public:
+    int Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs) override;
+    struct Balloon {
+        QString title;
+        QString text;
+        int timeoutMs;
+        bool iconVisible;
+    };
+    std::vector<Balloon> shown;
+    int failures = 0;
+    int failWith = NoSystemTray;
+};
+
 // A fresh program folder with the fake program file in it, and the seams
 // a window needs; hosts point wherever the test says.
 class TestProgram {
@@ -57,6 +73,7 @@ public:
     RecordingMessageBoxes boxes;
     RecordingUrlOpener urls;
     RecordingProcessStarter processes;
+    RecordingTrayBalloons balloons;
 
 private:
     QTemporaryDir FFolder;

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
@@ -55,6 +56,19 @@ public:
         return false;
     }
 };
+
+class SystemTrayBalloons final : public TrayBalloons {
+public:
+    int Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs) override
+    {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return NoSystemTray;
+        if (!QSystemTrayIcon::supportsMessages())
+            return NoBalloonSupport;
+        icon.showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+        return 0;
+    }
+};
 } // namespace
 
 QString AppServices::ProgramFolder() const { return QFileInfo(programFile).absolutePath(); }
@@ -64,9 +78,14 @@ AppServices AppServices::ForThisProcess()
     static WidgetMessageBoxes boxes;
     static DesktopUrlOpener urls;
     static DetachedProcessStarter processes;
-    return {
-        QApplication::applicationFilePath(),        ServerHosts::FromBuildAndEnvironment(), &boxes, &urls, &processes,
-        QString::fromLatin1(build::UpdatePublicKey)};
+    static SystemTrayBalloons balloons;
+    return {QApplication::applicationFilePath(),
+            ServerHosts::FromBuildAndEnvironment(),
+            &boxes,
+            &urls,
+            &processes,
+            QString::fromLatin1(build::UpdatePublicKey),
+            &balloons};
 }
 
 } // namespace varnix

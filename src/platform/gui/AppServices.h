@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+class QSystemTrayIcon;
 class QWidget;
 
 namespace varnix {
@@ -44,6 +45,15 @@ public:
                                QString &error) = 0;
 };
 
+// The balloons of the tray icon. Show returns 0 when the balloon is on its
+// way, otherwise why the desktop cannot show it.
+class TrayBalloons {
+public:
+    enum Failure { NoSystemTray = 1, NoBalloonSupport = 2 };
+    virtual ~TrayBalloons() = default;
+    virtual int Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs) = 0;
+};
+
 struct AppServices {
     QString programFile; // the running program file; its folder is the program folder
     ServerHosts hosts;
@@ -53,6 +63,7 @@ struct AppServices {
     // Base64 Ed25519 key that self-update builds must be signed with; empty:
     // the published checksum alone vouches for them.
     QString updatePublicKey;
+    TrayBalloons *balloons = nullptr;
 
     QString ProgramFolder() const;
 

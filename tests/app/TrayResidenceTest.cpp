@@ -1,0 +1,144 @@
+#include "app/frmMain.h"
+#include "language/UiLanguages.h"
+#include "support/TestServices.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+
+namespace {
+const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString RunningInTray =
+    QStringLiteral("The updater is running in the system tray. Click this notification or the tray icon to open it.");
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return condition();
+}
+
+class TrayResidenceTest : public ::testing::Test {
+protected:
+    TrayResidenceTest() : form(program.Services(NoServer, NoServer)) {}
+    void TearDown() override { UiLanguageIndex = 0; }
+
+    void SendToTray()
+    {
+        form.show();
+        form.setWindowState(Qt::WindowMinimized);
+    }
+    bool Shown() const { return form.isVisible() && !form.isMinimized(); }
+
+    test::TestProgram program;
+    TmainForm form;
+};
+} // namespace
+
+TEST_F(TrayResidenceTest, MinimizingHidesTheWindowAndAnnouncesTheTrayLater)
+{
+    SendToTray();
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_TRUE(form.TrayIcon1->isVisible());
+    EXPECT_TRUE(program.balloons.shown.empty()) << "the balloon waits for its delay";
+    ASSERT_TRUE(WaitFor([&] { return !program.balloons.shown.empty(); }));
+    const auto &balloon = program.balloons.shown.front();
+    EXPECT_EQ(balloon.title, QStringLiteral("Varnix Updater"));
+    EXPECT_EQ(balloon.text, RunningInTray);
+    EXPECT_EQ(balloon.timeoutMs, 10000);
+    EXPECT_TRUE(balloon.iconVisible);
+}
+
+TEST_F(TrayResidenceTest, NoticesWithinTheDelayGiveOneBalloonWithTheLastTextCut)
+{
+    const QString longText = QString(300, QLatin1Char('x'));
+    QElapsedTimer sinceLast;
+    form.StartTrayNotice(QStringLiteral("first"));
+    QTest::qWait(100);
+    form.StartTrayNotice(longText);
+    sinceLast.start();
+    ASSERT_TRUE(WaitFor([&] { return !program.balloons.shown.empty(); }));
+    EXPECT_GE(sinceLast.elapsed(), 280) << "the second notice restarts the delay";
+    QTest::qWait(400);
+    ASSERT_EQ(program.balloons.shown.size(), 1u);
+    EXPECT_EQ(program.balloons.shown[0].text, longText.left(255));
+}
+
+TEST_F(TrayResidenceTest, AFailedBalloonIsRetriedOnceThenReportedOnStandardError)
+{
+    struct Case {
+        int failures;
+        size_t balloons;
+        bool diagnostic;
+    };
+    for (const Case row : {Case{1, 1, false}, Case{2, 0, true}}) {
+        program.balloons.shown.clear();
+        program.balloons.failures = row.failures;
+        ::testing::internal::CaptureStderr();
+        form.StartTrayNotice(QStringLiteral("notice"));
+        WaitFor([&] { return program.balloons.failures == 0; });
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(program.balloons.shown.size(), row.balloons) << row.failures;
+        EXPECT_EQ(errors.find("Varnix tray notification failed: 1\n") != std::string::npos, row.diagnostic)
+            << errors;
+        EXPECT_TRUE(form.TrayIcon1->isVisible());
+    }
+}
+
+TEST_F(TrayResidenceTest, EveryRouteBackRestoresTheWindowInFront)
+{
+    const std::pair<const char *, std::function<void()>> routes[] = {
+        {"click", [&] { emit form.TrayIcon1->activated(QSystemTrayIcon::Trigger); }},
+        {"double click", [&] { emit form.TrayIcon1->activated(QSystemTrayIcon::DoubleClick); }},
+        {"balloon click", [&] { emit form.TrayIcon1->messageClicked(); }},
+        {"Show", [&] { form.miShow->trigger(); }},
+    };
+    for (const auto &[name, route] : routes) {
+        SendToTray();
+        ASSERT_TRUE(form.isHidden()) << name;
+        route();
+        EXPECT_TRUE(Shown()) << name;
+        EXPECT_EQ(form.windowState() & Qt::WindowMinimized, 0) << name;
+        EXPECT_TRUE(form.TrayIcon1->isVisible()) << name;
+    }
+    emit form.TrayIcon1->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(Shown()) << "the menu opens, the window stays";
+}
+
+TEST_F(TrayResidenceTest, AutoCheckClickStoresTheChoiceAndRestartsTheTimer)
+{
+    ASSERT_TRUE(form.Timer1->isActive()) << "checked by default";
+    const auto written = [&] {
+        return QSettings(program.PathOf(QStringLiteral("Settings/language.ini")), QSettings::IniFormat)
+            .value(QStringLiteral("Updates/AutoCheck"))
+            .toInt();
+    };
+    form.miAutoCheck->trigger();
+    EXPECT_FALSE(form.miAutoCheck->isChecked());
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(written(), 0);
+
+    form.miAutoCheck->trigger();
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 300000);
+    EXPECT_EQ(written(), 1);
+    EXPECT_TRUE(program.boxes.shown.empty());
+}
+
+TEST(TrayStartUp, AutoCheckOffLeavesTheTimerStopped)
+{
+    test::TestProgram program;
+    program.WriteFile(QStringLiteral("Settings/language.ini"), "[Updates]\nAutoCheck=0\n");
+    TmainForm form(program.Services(NoServer, NoServer));
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 300000);
+    EXPECT_TRUE(form.TrayIcon1->isVisible());
+    EXPECT_EQ(form.TrayIcon1->toolTip(), QStringLiteral("Varnix Updater"));
+}
