@@ -4,6 +4,7 @@
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
 #include "settings/LocalSettingsUnit.h"
+#include "transfer/FileRowDrawing.h"
 #include "transfer/ParallelDownloads.h"
 #include "ui_frmMain.h"
 
@@ -37,6 +38,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     Timer1 = new QTimer(this);
     ConnectTray();
     connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { Guarded([this] { btnLanguageClick(); }); });
+    ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));
 
     Guarded([this] { FormCreate(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/gui/AppServices.h"
+#include "transfer/DownloadJobs.h"
 
 #include <QAction>
 #include <QImage>
@@ -8,7 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace Ui {
 class TmainForm;
@@ -20,6 +24,7 @@ namespace varnix {
 
 class TFileDownload;
 class TLocalSettings;
+class TDownloadBatch;
 
 // The main window: owns the state of a running updater, and every command
 // runs as one of its operations on the user-interface thread.
@@ -45,6 +50,15 @@ public:
     // Shows `text` as a tray balloon 300 ms later; a later notice within
     // the delay replaces it.
     void StartTrayNotice(const QString &text);
+
+    // Download batch: the queued jobs ("host|*path|*destination"), run up
+    // to 30 at a time. RunDownloadBatch is true when no file failed.
+    void QueueDownload(const QString &Host, const QString &Url, const QString &Destination);
+    bool RunDownloadBatch();
+    // The progress text drawn beside a file's row; none outside a batch.
+    std::optional<QString> FileProgress(const QString &name) const;
+    void memFilesDrawItem(QPainter &canvas, int index, const QRect &rect) const;
+    QStringList DownloadJobs;
 
     // The application's top-level error display.
     void ShowError(const std::exception &error);
@@ -108,6 +122,8 @@ private:
         }
     }
 
+    friend class TDownloadBatch;
+
     AppServices FServices;
     bool FFirst = true;
     bool FDownloading = false;
@@ -117,6 +133,7 @@ private:
     QString FNoticeText;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
+    std::optional<TFileProgressTexts> FFileProgress;
     QMenu *FLanguageMenu = nullptr;
     std::vector<QImage> FLanguageFlags;
     std::unique_ptr<QImage> FRevivivuzuLogo;

@@ -1,0 +1,113 @@
+#include "DownloadJobs.h"
+
+#include "language/UiLanguages.h"
+
+#include <QFileInfo>
+
+namespace varnix {
+
+namespace {
+constexpr qint64 KiB = 1024;
+constexpr qint64 MiB = 1024 * 1024;
+
+QChar FoldAsciiLetter(QChar c)
+{
+    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+}
+
+// n / unit rounded half away from zero to `decimals` places, written
+// without trailing zeros: the float patterns "0" and "0.##".
+QString FormatUnits(qint64 n, qint64 unit, int decimals, const QLocale &locale)
+{
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    qint64 whole = n / unit;
+    qint64 fraction = ((n % unit) * scale + unit / 2) / unit;
+    if (fraction == scale) {
+        ++whole;
+        fraction = 0;
+    }
+    QString text = QString::number(whole);
+    if (fraction == 0)
+        return text;
+    QString digits = QString::number(fraction).rightJustified(decimals, u'0');
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    return text + locale.decimalPoint() + digits;
+}
+} // namespace
+
+QString JoinJob(const TDownloadJob &job)
+{
+    return job.host + JobSeparator + job.url + JobSeparator + job.destination;
+}
+
+TDownloadJob SplitJob(const QString &job)
+{
+    const qsizetype first = job.indexOf(JobSeparator);
+    const qsizetype second = first < 0 ? -1 : job.indexOf(JobSeparator, first + JobSeparator.size());
+    if (second < 0)
+        return {job.left(first), QString(), QString()};
+    return {job.left(first), job.mid(first + JobSeparator.size(), second - first - JobSeparator.size()),
+            job.mid(second + JobSeparator.size())};
+}
+
+bool SameDestination(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i]))
+            return false;
+    return true;
+}
+
+void AddDownloadJob(QStringList &jobs, const TDownloadJob &job)
+{
+    for (const QString &queued : jobs)
+        if (SameDestination(SplitJob(queued).destination, job.destination))
+            return;
+    jobs.append(JoinJob(job));
+}
+
+QString JobFileName(const QString &destination) { return QFileInfo(destination).fileName(); }
+
+QString FormatSize(qint64 n, const QLocale &locale)
+{
+    if (n < 0)
+        return QStringLiteral("?");
+    if (n < MiB)
+        return FormatUnits(n, KiB, 0, locale) + QStringLiteral(" KB");
+    return FormatUnits(n, MiB, 2, locale) + QStringLiteral(" MB");
+}
+
+QString FileProgressText(qint64 received, qint64 expected)
+{
+    if (received == 0 && expected < 0)
+        return Localize(QStringLiteral("Waiting for data..."));
+    return FormatSize(received) + QStringLiteral(" / ") + FormatSize(expected);
+}
+
+std::optional<QString> TFileProgressTexts::Value(const QString &name) const
+{
+    const auto found = FTexts.constFind(name.toCaseFolded());
+    return found == FTexts.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+QString BatchStatusText(int finished, int total, int atOnce)
+{
+    QString text = Localize(QStringLiteral("Downloading: %d / %d files (up to %d at once)"));
+    qsizetype from = 0;
+    for (const int number : {finished, total, atOnce}) {
+        const qsizetype at = text.indexOf(QStringLiteral("%d"), from);
+        if (at < 0)
+            break;
+        const QString digits = QString::number(number);
+        text.replace(at, 2, digits);
+        from = at + digits.size();
+    }
+    return text;
+}
+
+} // namespace varnix

@@ -1,0 +1,55 @@
+#pragma once
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace varnix {
+
+// One entry of the download job list: host, request path and destination
+// joined by "|*"; no field may contain the separator.
+struct TDownloadJob {
+    QString host;
+    QString url;
+    QString destination;
+};
+
+inline const QString JobSeparator = QStringLiteral("|*");
+
+QString JoinJob(const TDownloadJob &job);
+TDownloadJob SplitJob(const QString &job);
+
+// Destinations are compared with the letters A to Z taken as equal to
+// a to z; every other character must match exactly.
+bool SameDestination(const QString &a, const QString &b);
+
+// Appends the job unless one for the same destination is already queued.
+void AddDownloadJob(QStringList &jobs, const TDownloadJob &job);
+
+// The name under which a job's file is shown: its destination's file name.
+QString JobFileName(const QString &destination);
+
+// "?" for an unknown size, whole KB below 1 MiB, else MB with at most two
+// decimals in the locale's decimal separator.
+QString FormatSize(qint64 n, const QLocale &locale = QLocale::system());
+
+// A running file's progress: received / expected sizes, or the waiting
+// text before anything is known.
+QString FileProgressText(qint64 received, qint64 expected);
+
+// The status line while a batch runs.
+QString BatchStatusText(int finished, int total, int atOnce);
+
+// Per-file progress texts of a running batch by file name; names are
+// matched without regard to letter case, like the file list's rows.
+class TFileProgressTexts {
+public:
+    void Set(const QString &name, const QString &text) { FTexts.insert(name.toCaseFolded(), text); }
+    std::optional<QString> Value(const QString &name) const;
+
+private:
+    QHash<QString, QString> FTexts;
+};
+
+} // namespace varnix

@@ -1,0 +1,93 @@
+#include "language/UiLanguages.h"
+#include "transfer/DownloadJobs.h"
+
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+
+TEST(DownloadJobs, JoinAndSplitKeepTheThreeFields)
+{
+    const TDownloadJob jobs[] = {
+        {QStringLiteral("127.0.0.1:8080"), QStringLiteral("/files/a b.dll"), QStringLiteral("/opt/app/Plugins/a b.dll")},
+        {QStringLiteral("host"), QString(), QStringLiteral("dest")},
+    };
+    for (const auto &job : jobs) {
+        const QString joined = JoinJob(job);
+        EXPECT_EQ(joined, job.host + QStringLiteral("|*") + job.url + QStringLiteral("|*") + job.destination);
+        const TDownloadJob split = SplitJob(joined);
+        EXPECT_EQ(split.host, job.host);
+        EXPECT_EQ(split.url, job.url);
+        EXPECT_EQ(split.destination, job.destination);
+    }
+}
+
+TEST(DownloadJobs, QueueKeepsOneJobPerDestinationIgnoringOnlyAsciiCase)
+{
+    struct Case {
+        const char16_t *queued;
+        const char16_t *other;
+        bool kept;
+    };
+    const Case cases[] = {
+        {u"/p/Scripts/Main.LUA", u"/p/scripts/main.lua", false},
+        {u"/p/a.dll", u"/p/a.dll", false},
+        {u"/p/Ärger.txt", u"/p/ärger.txt", true}, // only A to Z fold
+        {u"/p/a.dll", u"/p/a.dl", true},
+        {u"/p/one/a.dll", u"/p/two/a.dll", true},
+    };
+    for (const auto &c : cases) {
+        QStringList jobs;
+        AddDownloadJob(jobs, {QStringLiteral("h1"), QStringLiteral("/u1"), QString::fromUtf16(c.queued)});
+        AddDownloadJob(jobs, {QStringLiteral("h2"), QStringLiteral("/u2"), QString::fromUtf16(c.other)});
+        ASSERT_EQ(jobs.size(), c.kept ? 2 : 1) << QString::fromUtf16(c.other).toStdString();
+        EXPECT_EQ(SplitJob(jobs.first()).host, QStringLiteral("h1")); // the first one queued stays
+    }
+}
+
+TEST(DownloadJobs, FormatSizeRoundsAndUsesTheLocaleSeparator)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    struct Case {
+        qint64 bytes;
+        const char *english;
+        const char *german;
+    };
+    const Case cases[] = {
+        {-1, "?", "?"},
+        {0, "0 KB", "0 KB"},
+        {511, "0 KB", "0 KB"},
+        {512, "1 KB", "1 KB"},
+        {1048575, "1024 KB", "1024 KB"}, // no group separator
+        {1048576, "1 MB", "1 MB"},
+        {1048576 + 524288, "1.5 MB", "1,5 MB"},
+        {1048576 + 10486, "1.01 MB", "1,01 MB"},
+        {2 * 1048576 - 5242, "2 MB", "2 MB"}, // 1.995 rounds up to a whole number
+        {5LL * 1024 * 1048576, "5120 MB", "5120 MB"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatSize(c.bytes, english), QString::fromLatin1(c.english)) << c.bytes;
+        EXPECT_EQ(FormatSize(c.bytes, german), QString::fromLatin1(c.german)) << c.bytes;
+    }
+}
+
+TEST(DownloadJobs, ProgressAndStatusTextsFollowTheInterfaceLanguage)
+{
+    const auto restore = qScopeGuard([] { UiLanguageIndex = 0; });
+    EXPECT_EQ(FileProgressText(0, -1), QStringLiteral("Waiting for data..."));
+    EXPECT_EQ(FileProgressText(2048, -1), FormatSize(2048) + QStringLiteral(" / ?"));
+    EXPECT_EQ(FileProgressText(0, 0), QStringLiteral("0 KB / 0 KB"));
+    EXPECT_EQ(BatchStatusText(3, 45, 30), QStringLiteral("Downloading: 3 / 45 files (up to 30 at once)"));
+    UiLanguageIndex = 1;
+    EXPECT_EQ(FileProgressText(0, -1), QStringLiteral("Aguardando dados..."));
+    EXPECT_EQ(BatchStatusText(0, 1, 30), QStringLiteral("Baixando: 0 / 1 arquivos (até 30 por vez)"));
+}
+
+TEST(DownloadJobs, ProgressTextsAreFoundByNameIgnoringCase)
+{
+    TFileProgressTexts texts;
+    texts.Set(QStringLiteral("Plugin.DLL"), QStringLiteral("1 KB / 2 KB"));
+    EXPECT_EQ(texts.Value(QStringLiteral("plugin.dll")), QStringLiteral("1 KB / 2 KB"));
+    EXPECT_EQ(texts.Value(QStringLiteral("other.dll")), std::nullopt);
+}
