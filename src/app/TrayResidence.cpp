@@ -117,10 +117,12 @@ void TmainForm::changeEvent(QEvent *event)
 
 void TmainForm::closeEvent(QCloseEvent *event)
 {
-    if (CloseQuery())
-        event->accept();
-    else
+    if (!CloseQuery()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
 }
 
 } // namespace varnix

@@ -76,6 +76,13 @@ public:
     QAction *miClose;
     QTimer *Timer1;
 
+signals:
+    // The window agreed to close. The program ends with it, also when it
+    // was closed from the tray while hidden, which Qt does not count as its
+    // last window closing.
+    void Closed();
+
+public:
     // Every five minutes, while "Auto check" is on.
     static constexpr int AutoCheckInterval = 300000;
 

@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     TmainForm form(AppServices::ForThisProcess());
+    QObject::connect(&form, &TmainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return application.exec();
 }

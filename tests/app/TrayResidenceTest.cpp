@@ -142,3 +142,17 @@ TEST(TrayStartUp, AutoCheckOffLeavesTheTimerStopped)
     EXPECT_TRUE(form.TrayIcon1->isVisible());
     EXPECT_EQ(form.TrayIcon1->toolTip(), QStringLiteral("Varnix Updater"));
 }
+
+TEST(TrayWithoutHost, NoTrayStillRunsAndLeavesOneDiagnosticLine)
+{
+    test::TestProgram program;
+    AppServices services = program.Services(NoServer, NoServer);
+    services.balloons = AppServices::ForThisProcess().balloons; // the real one; offscreen has no tray
+    TmainForm form(services);
+    ::testing::internal::CaptureStderr();
+    form.StartTrayNotice(QStringLiteral("notice"));
+    QTest::qWait(500);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Varnix tray notification failed: 1\n"), std::string::npos) << errors;
+    EXPECT_TRUE(program.boxes.shown.empty());
+}
