@@ -19,6 +19,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
 {
     ui->setupUi(this);
     ShowButtonImages();
+    ConnectLinkCommands();
     ui->cbSelectProduct->OnDrawItem = [this](QPainter &canvas, int index, const QRect &rect, bool selected) {
         cbSelectProductDrawItem(canvas, index, rect, selected);
     };

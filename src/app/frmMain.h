@@ -63,6 +63,13 @@ public:
     // The application's top-level error display.
     void ShowError(const std::exception &error);
 
+    // Links: the plugin page, the three link windows and the news link.
+    void btnInfoClick();
+    void btnResourceClick();
+    void btnContactsClick();
+    void btnBotKeysClick();
+    void NewsLinkClick(const QString &address, Qt::MouseButton button);
+
     // Draws entry Index of the product selector, or its closed field.
     void cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect &Rect, bool selected);
 
@@ -94,6 +101,7 @@ protected:
 private:
     void FormCreate();
     void ShowButtonImages();
+    void ConnectLinkCommands();
     void FormActivate();
     void FormDestroy();
     int FetchText(const QString &Host, const QString &Path, QString &Text);
