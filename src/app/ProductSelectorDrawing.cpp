@@ -3,6 +3,7 @@
 #include "app/AsciiText.h"
 #include "app/Look.h"
 #include "app/frmMain.h"
+#include "bot/BotManifests.h"
 #include "ui_frmMain.h"
 
 #include <QFontMetrics>
@@ -16,7 +17,6 @@ constexpr int TextIndent = 2;
 constexpr int LogoMaxSize = 18;
 constexpr int LogoGap = 4;
 const QString Ellipsis = QStringLiteral("...");
-const QString BotProductKey = QStringLiteral("Quorvatin(en)");
 } // namespace
 
 bool IsBotEntry(int tag, const QString &text) { return tag == 1 && SameTextAscii(text, BotProductKey); }
