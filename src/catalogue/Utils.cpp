@@ -1,10 +1,6 @@
 #include "Utils.h"
 
-#include "platform/TError.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/SharedFileReader.h"
 
 #include <array>
 #include <isa-l/crc.h>
@@ -34,12 +30,6 @@ static_assert(Crc32Table[1] == 0x77073096u && Crc32Table[255] == 0x2D02EF8Du);
 constexpr std::uint16_t FoldingThreshold = 8;
 
 constexpr qint64 ChunkSize = 32768;
-
-[[noreturn]] void RaiseReadError(const QFile &file)
-{
-    throw TError(QStringLiteral("Cannot read file \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
-}
 } // namespace
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t count)
@@ -57,23 +47,13 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t c
 
 std::uint32_t FileCrc32(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    TSharedFileReader file(path);
+    if (!file.IsOpen())
         return 0;
-    // QFile opens for shared reading and writing on every platform;
-    // unbuffered, each read goes straight into our one buffer.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        RaiseReadError(file);
     std::array<char, ChunkSize> buffer;
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (;;) {
-        const qint64 read = file.read(buffer.data(), ChunkSize);
-        if (read < 0)
-            RaiseReadError(file);
-        if (read == 0)
-            break;
+    while (const qint64 read = file.Read(buffer.data(), ChunkSize))
         crc = Crc32Update(crc, buffer.data(), static_cast<std::uint16_t>(read));
-    }
     return ~crc;
 }
 

@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <zlib.h>
 
 using namespace varnix;
@@ -57,11 +60,18 @@ TEST_F(FileChecksum, HashTextIsTheSignedDecimalCrc32)
         EXPECT_EQ(FileHashText(Write(QStringLiteral("file"), c.content)), QLatin1String(c.hashText)) << c.content;
 }
 
-TEST_F(FileChecksum, MissingFileAndFolderCountAsNoFile)
+TEST_F(FileChecksum, OnlyRegularFilesCount)
 {
     EXPECT_EQ(FileHashText(PathOf(QStringLiteral("missing"))), QLatin1String("0"));
+    EXPECT_EQ(FileHashText(PathOf(QStringLiteral("missing/below"))), QLatin1String("0"));
     QDir().mkpath(PathOf(QStringLiteral("folder")));
     EXPECT_EQ(FileHashText(PathOf(QStringLiteral("folder"))), QLatin1String("0"));
+    EXPECT_EQ(FileHashText(Write(QStringLiteral("file"), "abc") + QStringLiteral("/below")), QLatin1String("0"));
+#ifdef Q_OS_UNIX
+    // A pipe with no writer would block a plain open for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf(QStringLiteral("pipe"))).constData(), 0600), 0);
+    EXPECT_EQ(FileHashText(PathOf(QStringLiteral("pipe"))), QLatin1String("0"));
+#endif
 }
 
 TEST_F(FileChecksum, AgreesWithZlibAcrossChunkBoundaries)
