@@ -73,10 +73,12 @@ void ApplyVisualStyle()
     RegisterLookResources();
     if (qApp->property(JetStyleName).toBool())
         return;
-    // The forms ask for Tahoma; where it is missing, a wide-coverage face
-    // stands in, and the CJK face supplies Chinese and Korean glyphs.
+    // The forms ask for Tahoma; where it is missing, the condensed face is
+    // the closest in width, so texts keep to the controls drawn for Tahoma,
+    // and the CJK face supplies Chinese and Korean glyphs.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("Noto Sans CJK SC")});
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(ReadPalette(QStringLiteral(":/style/Jet.ini")));
     qApp->setStyleSheet(ReadText(QStringLiteral(":/style/Jet.qss")));

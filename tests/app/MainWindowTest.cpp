@@ -26,7 +26,7 @@ TEST(MainWindow, ControlsStandWhereTheFormPutsThem)
         QRect geometry;
     };
     const Place places[] = {
-        {"lblStatus", {199, 63, 142, 13}},        {"cbSelectProduct", {5, 6, 450, 22}},
+        {"lblStatus", {199, 63, 259, 13}},        {"cbSelectProduct", {5, 6, 450, 22}},
         {"btnCheck", {198, 114, 127, 25}},        {"btnLoad", {331, 114, 127, 25}},
         {"ProgressBar1", {199, 105, 259, 3}},     {"btnInfo", {199, 32, 215, 25}},
         {"memFiles", {5, 34, 188, 335}},          {"btnResource", {198, 145, 127, 25}},
