@@ -36,6 +36,10 @@ public:
             return false;
         }
         expected = contentLength;
+        if (FOptions.maxBytes >= 0 && contentLength > FOptions.maxBytes) {
+            failure = TooLargeText();
+            return false;
+        }
         if (FOptions.requireLength && !lengthHeaderPresent) {
             systemError = InternetError::HeaderNotFound;
             return false;
@@ -48,7 +52,8 @@ public:
         if (FOptions.requireLength && contentLength == 0)
             return false;
         if (!FPart.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
+            failure =
+                QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
             return false;
         }
         return true;
@@ -57,7 +62,7 @@ public:
     bool OnData(const char *data, qsizetype size) override
     {
         if (FOptions.maxBytes >= 0 && total + size > FOptions.maxBytes) {
-            failure = QStringLiteral("The server sent more than %1 bytes.").arg(FOptions.maxBytes);
+            failure = TooLargeText();
             return false;
         }
         if (FPart.write(data, size) != size) {
@@ -67,6 +72,11 @@ public:
         total += size;
         FOnReceived(total);
         return true;
+    }
+
+    QString TooLargeText() const
+    {
+        return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
     }
 
     qint64 expected = -1;

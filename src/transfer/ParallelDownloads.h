@@ -13,8 +13,8 @@ struct TTransferOptions {
     // A response without Content-Length fails with the internet error
     // "header not found", and one announcing 0 bytes writes nothing.
     bool requireLength = false;
-    // Bytes beyond this fail the transfer (-1: no limit); keeps a document
-    // that is far larger than any manifest off the disk.
+    // A body announced or grown beyond this fails the transfer (-1: no
+    // limit); keeps a document far larger than any manifest off the disk.
     qint64 maxBytes = -1;
 };
 
@@ -39,7 +39,10 @@ public:
     int Status() const { return FStatus; }
     int SystemError() const { return FSystemError; }
 
-    static QString PartFileName(const QString &destination) { return destination + QStringLiteral(".download-part"); }
+    static QString PartFileName(const QString &destination)
+    {
+        return destination + QStringLiteral(".download-part");
+    }
 
 protected:
     void run() override;

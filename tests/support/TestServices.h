@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinting.h"
 #include "platform/gui/AppServices.h"
 
 #include <QStringList>

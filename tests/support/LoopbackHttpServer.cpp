@@ -1,0 +1,394 @@
+#include "LoopbackHttpServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace varnix::test {
+
+namespace {
+constexpr int PollStepMs = 50;
+constexpr qsizetype MaxRequestHead = 64 * 1024;
+
+QByteArray ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+QByteArray ChunkedEncoding(const QByteArray &body)
+{
+    constexpr qsizetype ChunkSize = 1000;
+    QByteArray wire;
+    for (qsizetype at = 0; at < body.size(); at += ChunkSize) {
+        const QByteArray chunk = body.mid(at, ChunkSize);
+        wire += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return wire + "0\r\n\r\n";
+}
+
+qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }
+
+void EndConnection(int socket, bool reset)
+{
+    if (reset) {
+        // A zero linger time makes close() send a reset instead of a FIN.
+        const linger abort{1, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    } else {
+        ::shutdown(socket, SHUT_WR);
+    }
+    ::close(socket);
+}
+} // namespace
+
+Route Route::Ok(QByteArray body)
+{
+    Route route;
+    route.body = std::move(body);
+    return route;
+}
+
+Route Route::Status(int status, QByteArray body)
+{
+    Route route = Ok(std::move(body));
+    route.status = status;
+    return route;
+}
+
+Route Route::NoLength(QByteArray body)
+{
+    Route route = Ok(std::move(body));
+    route.framing = Framing::CloseDelimited;
+    return route;
+}
+
+Route Route::Chunked(QByteArray body)
+{
+    Route route = Ok(std::move(body));
+    route.framing = Framing::Chunked;
+    return route;
+}
+
+Route Route::CutShort(QByteArray body, qsizetype sent)
+{
+    Route route = Ok(std::move(body));
+    route.cutAfter = sent;
+    return route;
+}
+
+Route Route::ResetMidBody(QByteArray body, qsizetype sent)
+{
+    Route route = CutShort(std::move(body), sent);
+    route.resetAtEnd = true;
+    return route;
+}
+
+Route Route::Announcing(qint64 announced, QByteArray body)
+{
+    Route route = Ok(std::move(body));
+    route.announcedLength = announced;
+    return route;
+}
+
+Route Route::Stall()
+{
+    Route route;
+    route.stall = true;
+    return route;
+}
+
+Route Route::Drip(QByteArray body, qsizetype bytes, int everyMs)
+{
+    Route route = Ok(std::move(body));
+    route.dripBytes = bytes;
+    route.dripIntervalMs = everyMs;
+    return route;
+}
+
+Route Route::Redirect(QByteArray location, int status)
+{
+    Route route = Status(status);
+    route.headers.emplace_back("Location", std::move(location));
+    return route;
+}
+
+Route Route::File(const QString &path)
+{
+    Route route;
+    route.bodyFile = path;
+    return route;
+}
+
+QByteArray RecordedRequest::Header(const QByteArray &name) const
+{
+    const auto found = headers.find(name.toLower());
+    return found == headers.end() ? QByteArray() : found->second;
+}
+
+// One accepted connection: reads the request, then answers as its route says.
+class Connection {
+public:
+    Connection(int socket, const std::atomic<bool> &stopping) : FSocket(socket), FStopping(stopping) {}
+
+    // False when the client left or the server stops before a whole head arrived.
+    bool ReadRequest(RecordedRequest &request)
+    {
+        QByteArray head;
+        while (!head.contains("\r\n\r\n")) {
+            char buffer[4096];
+            if (!WaitFor(POLLIN))
+                return false;
+            const ssize_t got = ::recv(FSocket, buffer, sizeof buffer, 0);
+            if (got <= 0 || head.size() > MaxRequestHead)
+                return false;
+            head.append(buffer, got);
+        }
+        const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+        }
+        return true;
+    }
+
+    void Answer(const Route &route)
+    {
+        if (route.stall) {
+            WaitForClientToLeave();
+            return;
+        }
+        const bool fromFile = !route.bodyFile.isEmpty();
+        const QByteArray wireBody =
+            route.framing == Route::Framing::Chunked ? ChunkedEncoding(route.body) : route.body;
+        const qint64 bodySize = fromFile ? FileSize(route.bodyFile) : wireBody.size();
+        if (!Send(Head(route, bodySize)))
+            return;
+        const qint64 toSend = route.cutAfter >= 0 ? qMin<qint64>(route.cutAfter, bodySize) : bodySize;
+        if (fromFile)
+            SendFile(route.bodyFile, toSend);
+        else if (route.dripBytes > 0)
+            Drip(wireBody.left(toSend), route.dripBytes, route.dripIntervalMs);
+        else
+            Send(wireBody.left(toSend));
+    }
+
+private:
+    static QByteArray Head(const Route &route, qint64 bodySize)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) +
+                          "\r\nConnection: close\r\n";
+        if (route.framing == Route::Framing::Length)
+            head += "Content-Length: " +
+                    QByteArray::number(route.announcedLength >= 0 ? route.announcedLength : bodySize) +
+                    "\r\n";
+        else if (route.framing == Route::Framing::Chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        for (const auto &[name, value] : route.headers)
+            head += name + ": " + value + "\r\n";
+        return head + "\r\n";
+    }
+
+    // Waits until the socket is ready for `events`; false when the server
+    // stops or the connection fails meanwhile.
+    bool WaitFor(short events)
+    {
+        while (!FStopping.load()) {
+            pollfd entry{FSocket, events, 0};
+            const int ready = ::poll(&entry, 1, PollStepMs);
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (ready > 0)
+                return (entry.revents & (POLLERR | POLLNVAL)) == 0;
+        }
+        return false;
+    }
+
+    bool Send(const QByteArray &bytes)
+    {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            if (!WaitFor(POLLOUT))
+                return false;
+            const ssize_t sent = ::send(FSocket, bytes.constData() + at,
+                                        static_cast<size_t>(bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            at += qMax<ssize_t>(sent, 0);
+        }
+        return true;
+    }
+
+    void Drip(const QByteArray &body, qsizetype pieceSize, int intervalMs)
+    {
+        for (qsizetype at = 0; at < body.size() && !FStopping.load(); at += pieceSize) {
+            if (!Send(body.mid(at, pieceSize)))
+                return;
+            SleepUnlessStopping(intervalMs);
+        }
+    }
+
+    void SendFile(const QString &path, qint64 size)
+    {
+        const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return;
+        off_t offset = 0;
+        while (offset < size && WaitFor(POLLOUT)) {
+            const ssize_t sent = ::sendfile(FSocket, file, &offset, static_cast<size_t>(size - offset));
+            if (sent < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            if (sent == 0)
+                break;
+        }
+        ::close(file);
+    }
+
+    void SleepUnlessStopping(int milliseconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!FStopping.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin(milliseconds, 10)));
+    }
+
+    void WaitForClientToLeave()
+    {
+        char buffer[256];
+        while (WaitFor(POLLIN)) {
+            if (::recv(FSocket, buffer, sizeof buffer, MSG_DONTWAIT) == 0)
+                return;
+        }
+    }
+
+    int FSocket;
+    const std::atomic<bool> &FStopping;
+};
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0; // the system picks a free port
+    socklen_t length = sizeof address;
+    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(FListener, SOMAXCONN) != 0 ||
+        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("the loopback server cannot listen");
+    FPort = ntohs(address.sin_port);
+    FAcceptor = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    FStopping = true;
+    FAcceptor.join();
+    std::unique_lock guard(FLock);
+    FAllClosed.wait(guard, [this] { return FOpen == 0; });
+    ::close(FListener);
+}
+
+void LoopbackHttpServer::Serve(const QByteArray &path, Route route)
+{
+    std::lock_guard guard(FLock);
+    FRoutes[path] = std::move(route);
+}
+
+QString LoopbackHttpServer::Host() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
+
+QByteArray LoopbackHttpServer::Url(const QByteArray &path) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(FPort) + path;
+}
+
+std::vector<RecordedRequest> LoopbackHttpServer::Requests() const
+{
+    std::lock_guard guard(FLock);
+    return FRequests;
+}
+
+int LoopbackHttpServer::MaxConcurrentConnections() const
+{
+    std::lock_guard guard(FLock);
+    return FMaxOpen;
+}
+
+int LoopbackHttpServer::OpenConnections() const
+{
+    std::lock_guard guard(FLock);
+    return FOpen;
+}
+
+Route LoopbackHttpServer::RouteFor(const QByteArray &path) const
+{
+    std::lock_guard guard(FLock);
+    const auto found = FRoutes.find(path);
+    return found == FRoutes.end() ? Route::Status(404) : found->second;
+}
+
+void LoopbackHttpServer::AcceptLoop()
+{
+    while (!Stopping()) {
+        pollfd entry{FListener, POLLIN, 0};
+        if (::poll(&entry, 1, PollStepMs) <= 0)
+            continue;
+        const int socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0)
+            continue;
+        {
+            std::lock_guard guard(FLock);
+            FMaxOpen = qMax(FMaxOpen, ++FOpen);
+        }
+        std::thread([this, socket] { HandleConnection(socket); }).detach();
+    }
+}
+
+void LoopbackHttpServer::HandleConnection(int socket)
+{
+    Connection connection(socket, FStopping);
+    RecordedRequest request;
+    bool reset = false;
+    if (connection.ReadRequest(request)) {
+        {
+            std::lock_guard guard(FLock);
+            FRequests.push_back(request);
+        }
+        const Route route = RouteFor(request.path);
+        reset = route.resetAtEnd;
+        connection.Answer(route);
+    }
+    {
+        // Counted as closed before the client can see the end, so a client
+        // that reconnects at once never overlaps it in the count. The
+        // destructor may return as soon as the count reaches 0: nothing of
+        // this object is touched after the lock is released.
+        std::lock_guard guard(FLock);
+        if (--FOpen == 0)
+            FAllClosed.notify_all();
+    }
+    EndConnection(socket, reset);
+}
+
+} // namespace varnix::test

@@ -1,0 +1,109 @@
+#pragma once
+#include "QtPrinting.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace varnix::test {
+
+// What the server answers on one path. The factories below name the
+// behaviours; fields can be combined for anything else.
+struct Route {
+    enum class Framing {
+        Length,         // Content-Length announced (see announcedLength)
+        CloseDelimited, // no Content-Length; the body ends when the connection closes
+        Chunked,        // Transfer-Encoding: chunked
+    };
+
+    int status = 200;
+    QByteArray body;
+    std::vector<std::pair<QByteArray, QByteArray>> headers; // extra headers, e.g. Location
+    Framing framing = Framing::Length;
+    qint64 announcedLength = -1; // -1: the body's size; else announced as given (shorter, longer, huge)
+    qsizetype cutAfter = -1;     // >= 0: only this many body bytes are sent, then the connection ends
+    bool resetAtEnd = false;     // the connection ends with a reset (RST) instead of a close
+    bool stall = false;          // the request is read and never answered
+    qsizetype dripBytes = 0;     // > 0: the body goes out in pieces of this size...
+    int dripIntervalMs = 0;      // ...one piece every this many milliseconds
+    QString bodyFile;            // non-empty: the body is this file's content, streamed from disk
+
+    static Route Ok(QByteArray body);
+    static Route Status(int status, QByteArray body = {});
+    static Route NoLength(QByteArray body);
+    static Route Chunked(QByteArray body);
+    // Announces the whole body, sends `sent` bytes of it, then closes.
+    static Route CutShort(QByteArray body, qsizetype sent);
+    // Announces the whole body, sends `sent` bytes of it, then resets.
+    static Route ResetMidBody(QByteArray body, qsizetype sent);
+    // Sends `body` whole under a Content-Length of `announced`.
+    static Route Announcing(qint64 announced, QByteArray body);
+    static Route Stall();
+    static Route Drip(QByteArray body, qsizetype bytes, int everyMs);
+    // `location` is sent as it is: a path, an absolute address, another scheme.
+    static Route Redirect(QByteArray location, int status = 302);
+    static Route File(const QString &path);
+};
+
+// One request as the server read it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;
+    std::map<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray Header(const QByteArray &name) const;
+};
+
+// A real HTTP/1.1 server on 127.0.0.1 and a free port, serving on threads
+// of its own (one per connection) until it is destroyed. Every response
+// closes its connection. Unknown paths answer 404. Clients may disconnect
+// at any moment; stalled connections end when the client leaves or the
+// server stops.
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer &) = delete;
+    LoopbackHttpServer &operator=(const LoopbackHttpServer &) = delete;
+
+    // Sets (or replaces) the answer for a request path, e.g. "/updater.xml".
+    void Serve(const QByteArray &path, Route route);
+
+    quint16 Port() const { return FPort; }
+    QString Host() const;                         // "127.0.0.1:port", the form the program's hosts take
+    QByteArray Url(const QByteArray &path) const; // "http://127.0.0.1:port" + path
+
+    std::vector<RecordedRequest> Requests() const;
+    // The most connections that were open at the same time. A connection
+    // counts until the server ends it; a client that has its announced
+    // length may connect again a moment earlier, so serve close-delimited
+    // bodies when a limit must be seen exactly.
+    int MaxConcurrentConnections() const;
+    int OpenConnections() const;
+
+private:
+    void AcceptLoop();
+    void HandleConnection(int socket);
+    Route RouteFor(const QByteArray &path) const;
+    bool Stopping() const { return FStopping.load(); }
+
+    int FListener = -1;
+    quint16 FPort = 0;
+    std::atomic<bool> FStopping{false};
+    mutable std::mutex FLock;
+    std::map<QByteArray, Route> FRoutes;
+    std::vector<RecordedRequest> FRequests;
+    int FOpen = 0;
+    int FMaxOpen = 0;
+    std::condition_variable FAllClosed;
+    std::thread FAcceptor;
+};
+
+} // namespace varnix::test

@@ -1,0 +1,216 @@
+#include "platform/ConnectionLimit.h"
+#include "platform/HttpGet.h"
+#include "support/LoopbackHttpServer.h"
+#include "transfer/ParallelDownloads.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace varnix;
+using test::Route;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray Pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Shortens the time-outs for one test and puts the real ones back.
+struct ShortTimeouts {
+    explicit ShortTimeouts(std::chrono::milliseconds receive) { SetTransferTimeouts(2000ms, receive); }
+    ~ShortTimeouts() { SetTransferTimeouts(30000ms, 30000ms); }
+};
+
+class FileDownload : public ::testing::Test {
+protected:
+    QString Destination() const { return FFolder.filePath(QStringLiteral("file.bin")); }
+    QStringList FilesInFolder() const
+    {
+        return QDir(FFolder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    // Runs a worker on `path` to its end; returns its ErrorText.
+    QString Download(const QByteArray &path, const QString &destination)
+    {
+        TFileDownload worker(server.Host(), QString::fromLatin1(path), destination);
+        worker.start();
+        worker.wait();
+        worker.GetProgress(received, expected);
+        return worker.ErrorText;
+    }
+
+    test::LoopbackHttpServer server;
+    qint64 received = 0;
+    qint64 expected = 0;
+
+private:
+    QTemporaryDir FFolder;
+};
+
+struct WorkerCase {
+    const char *name;
+    Route route;
+    QString error;     // empty: success
+    QByteArray result; // the destination's content on success
+};
+
+TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
+{
+    const QByteArray body = Pattern(300000);
+    const WorkerCase cases[] = {
+        {"announced length", Route::Ok(body), {}, body},
+        {"no Content-Length", Route::NoLength(body), {}, body},
+        {"chunked", Route::Chunked(body), {}, body},
+        {"announced 0, empty body", Route::Ok({}), {}, {}},
+        {"extra bytes past the announced length are not part of it",
+         Route::Announcing(5, "hello world"),
+         {},
+         "hello"},
+        {"404", Route::Status(404, "not here"), QStringLiteral("HTTP 404"), {}},
+        {"cut short", Route::CutShort(body, 100000), QStringLiteral("Incomplete download"), {}},
+        {"5 GB announced, small body",
+         Route::Announcing(5LL << 30, "small"),
+         QStringLiteral("Incomplete download"),
+         {}},
+        {"reset mid-body",
+         Route::ResetMidBody(body, 100000),
+         QStringLiteral(
+             "System Error.  Code: 12030.\nThe connection with the server was terminated abnormally"),
+         {}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        server.Serve("/file", entry.route);
+        WriteAll(Destination(), "old content");
+        // A part file left by an earlier run is overwritten, never appended to.
+        WriteAll(TFileDownload::PartFileName(Destination()),
+                 "leftover from an earlier run, longer than some bodies");
+
+        EXPECT_EQ(Download("/file", Destination()), entry.error);
+        EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.result : QByteArray("old content"));
+        EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
+    }
+}
+
+TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
+{
+    server.Serve("/file", Route::Ok("moved here"));
+    server.Serve("/to-path", Route::Redirect("/file"));
+    server.Serve("/absolute", Route::Redirect(server.Url("/file"), 301));
+    server.Serve("/secure",
+                 Route::Redirect("https://127.0.0.1:" + QByteArray::number(server.Port()) + "/file"));
+    server.Serve("/loop", Route::Redirect("/loop"));
+    const QString redirectFailed = QStringLiteral("System Error.  Code: 12156.\nThe redirection failed "
+                                                  "because either the scheme changed or all attempts made "
+                                                  "to redirect failed");
+    const struct {
+        QByteArray path;
+        QString error;
+    } cases[] = {{"/to-path", {}}, {"/absolute", {}}, {"/secure", redirectFailed}, {"/loop", redirectFailed}};
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.path.constData());
+        QFile::remove(Destination());
+        EXPECT_EQ(Download(entry.path, Destination()), entry.error);
+        EXPECT_EQ(QFile::exists(Destination()), entry.error.isEmpty());
+    }
+}
+
+TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
+{
+    ShortTimeouts timeouts(800ms);
+    server.Serve("/stall", Route::Stall());
+    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination());
+    worker.GetProgress(received, expected);
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(expected, -1);
+    worker.start();
+    while (!worker.wait(50)) {
+        worker.GetProgress(received, expected);
+        ASSERT_EQ(received, 0);
+        ASSERT_EQ(expected, -1);
+    }
+    EXPECT_EQ(worker.ErrorText, QStringLiteral("System Error.  Code: 12002.\nThe operation timed out"));
+    EXPECT_EQ(FilesInFolder(), QStringList());
+}
+
+TEST_F(FileDownload, ProgressEndsAtTheBytesReceived)
+{
+    const QByteArray body = Pattern(200000);
+    server.Serve("/length", Route::Drip(body, 50000, 20));
+    EXPECT_EQ(Download("/length", Destination()), QString());
+    EXPECT_EQ(received, body.size());
+    EXPECT_EQ(expected, body.size());
+
+    server.Serve("/nolength", Route::NoLength(body));
+    EXPECT_EQ(Download("/nolength", Destination()), QString());
+    EXPECT_EQ(received, body.size());
+    EXPECT_EQ(expected, -1);
+}
+
+TEST_F(FileDownload, ARefusedRenameKeepsTheOldDestination)
+{
+    // A non-empty folder cannot be replaced by a file.
+    server.Serve("/file", Route::Ok("new"));
+    ASSERT_TRUE(QDir().mkpath(Destination() + QStringLiteral("/inside")));
+    EXPECT_TRUE(Download("/file", Destination()).startsWith(QStringLiteral("System Error.  Code: 21.\n")));
+    EXPECT_TRUE(QDir(Destination() + QStringLiteral("/inside")).exists());
+    EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
+}
+
+TEST_F(FileDownload, AMissingFolderIsReportedWithThePartFileName)
+{
+    server.Serve("/file", Route::Ok("new"));
+    const QString destination = Destination() + QStringLiteral("-folder/file.bin");
+    EXPECT_EQ(Download("/file", destination),
+              QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                  .arg(TFileDownload::PartFileName(destination)));
+}
+
+TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
+{
+    SetDownloadConnectionLimit();
+    SetDownloadConnectionLimit(); // a second run is as good as the first
+    EXPECT_EQ(ConnectionsPerHost(), DownloadConnectionLimit);
+
+    test::LoopbackHttpServer server;
+    // Close-delimited, so a client ends only after the server has counted
+    // its connection as closed.
+    Route slow = Route::Drip(Pattern(20), 1, 25);
+    slow.framing = Route::Framing::CloseDelimited;
+    server.Serve("/slow", slow);
+    QTemporaryDir folder;
+    std::vector<std::unique_ptr<TFileDownload>> workers;
+    for (int i = 0; i < DownloadConnectionLimit + 1; ++i) {
+        workers.push_back(std::make_unique<TFileDownload>(server.Host(), QStringLiteral("/slow"),
+                                                          folder.filePath(QString::number(i))));
+        workers.back()->start();
+    }
+    for (auto &worker : workers) {
+        worker->wait();
+        EXPECT_EQ(worker->ErrorText, QString());
+    }
+    EXPECT_EQ(server.MaxConcurrentConnections(), DownloadConnectionLimit);
+}
+} // namespace
