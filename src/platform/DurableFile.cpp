@@ -33,4 +33,15 @@ int ReplaceFileDurably(const QString &from, const QString &to)
     return 0;
 }
 
+void StartWriteback(int fileDescriptor, qint64 offset, qint64 length)
+{
+#ifdef __linux__
+    ::sync_file_range(fileDescriptor, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fileDescriptor);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
 } // namespace varnix

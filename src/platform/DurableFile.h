@@ -8,4 +8,9 @@ namespace varnix {
 // one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
 
+// Asks the system to start writing a range of an open file to the disk
+// without waiting for it, so that the sync before the rename finds little
+// left to do. Does nothing where the system has no such call.
+void StartWriteback(int fileDescriptor, qint64 offset, qint64 length);
+
 } // namespace varnix

@@ -26,6 +26,7 @@ public:
                      std::function<void(qint64)> onReceived)
         : FPart(part), FOptions(options), FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
     {
+        FPending.reserve(ChunkSize);
     }
 
     bool OnHeaders(int status, qint64 contentLength, bool lengthHeaderPresent) override
@@ -65,12 +66,26 @@ public:
             failure = TooLargeText();
             return false;
         }
-        if (FPart.write(data, size) != size) {
+        FPending.append(data, size);
+        total += size;
+        FOnReceived(total);
+        return FPending.size() < ChunkSize || WritePending();
+    }
+
+    // Writes the bytes held back; false, with the failure set, when the
+    // write fails.
+    bool WritePending()
+    {
+        if (FPart.write(FPending) != FPending.size()) {
             failure = QStringLiteral("Stream write error");
             return false;
         }
-        total += size;
-        FOnReceived(total);
+        FWritten += FPending.size();
+        FPending.truncate(0);
+        if (FWritten - FWrittenBack >= WritebackStep) {
+            StartWriteback(FPart.handle(), FWrittenBack, FWritten - FWrittenBack);
+            FWrittenBack = FWritten;
+        }
         return true;
     }
 
@@ -85,6 +100,15 @@ public:
     QString failure;
 
 private:
+    // The library hands over small pieces; the file is written in chunks
+    // of this size.
+    static constexpr qsizetype ChunkSize = 65536;
+    // Writing to the disk while the body still arrives keeps the final
+    // sync short.
+    static constexpr qint64 WritebackStep = 8 * 1024 * 1024;
+    QByteArray FPending;
+    qint64 FWritten = 0;
+    qint64 FWrittenBack = 0;
     QFile &FPart;
     const TTransferOptions &FOptions;
     std::function<void(int, qint64)> FOnHeaders;
@@ -141,8 +165,8 @@ void TFileDownload::run()
         }
         if (!part.isOpen()) // a required length of 0: nothing to put in place
             throw TransferFailure{QStringLiteral("Incomplete download")};
-        if (!part.flush())
-            throw TransferFailure{QStringLiteral("Stream write error")};
+        if (!receiver.WritePending())
+            throw TransferFailure{receiver.failure};
         part.close();
         if (receiver.expected >= 0 && receiver.total != receiver.expected)
             throw TransferFailure{QStringLiteral("Incomplete download")};

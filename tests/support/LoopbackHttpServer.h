@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -66,6 +65,11 @@ struct RecordedRequest {
 // closes its connection. Unknown paths answer 404. Clients may disconnect
 // at any moment; stalled connections end when the client leaves or the
 // server stops.
+//
+//   test::LoopbackHttpServer server;
+//   server.Serve("/updater.xml", test::Route::Ok(manifest));
+//   TmainForm form(program.Services(server.Host(), server.Host()));
+//   ... server.Requests()[0].Header("User-Agent") ...
 class LoopbackHttpServer {
 public:
     LoopbackHttpServer();
