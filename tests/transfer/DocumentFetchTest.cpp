@@ -126,11 +126,13 @@ TEST_F(Fetch, BothModesIdentifyThemselvesAndBypassCaches)
 {
     server.Serve("/doc.xml", Route::Ok("<a/>"));
     server.Serve("/file.bin", Route::Ok("file"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Destination()).path()));
+    const size_t atStart = server.Requests().size(); // the window's own start-up requests
     QString text;
     FetchText("/doc.xml", text);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Destination()).path()));
     FetchFile(server.Host(), "/file.bin");
-    const auto requests = server.Requests();
+    const auto all = server.Requests();
+    const std::vector<test::RecordedRequest> requests(all.begin() + static_cast<std::ptrdiff_t>(atStart), all.end());
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("User-Agent"), "VarnixUpdater");
     EXPECT_EQ(requests[1].Header("User-Agent"), "ZoruvirazoDezarod");
