@@ -3,6 +3,7 @@
 #include "app/Look.h"
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
+#include "platform/gui/TitleBarCursor.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/FileRowDrawing.h"
 #include "transfer/ParallelDownloads.h"
@@ -105,6 +106,11 @@ bool TmainForm::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(event);
+}
+
+bool TmainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    return AnswerTitleBarCursor(eventType, message, result, true) || QWidget::nativeEvent(eventType, message, result);
 }
 
 void TmainForm::SetCommandsEnabled(bool flag)

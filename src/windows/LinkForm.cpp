@@ -2,6 +2,7 @@
 
 #include "language/UiLanguages.h"
 #include "platform/gui/AppServices.h"
+#include "platform/gui/TitleBarCursor.h"
 
 #include <QPushButton>
 
@@ -33,6 +34,11 @@ void TLinkForm::OpenLinkOf(QObject *sender)
             FUrls.Open(link.address);
             return;
         }
+}
+
+bool TLinkForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    return AnswerTitleBarCursor(eventType, message, result, false) || QDialog::nativeEvent(eventType, message, result);
 }
 
 } // namespace varnix

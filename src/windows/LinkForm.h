@@ -34,6 +34,8 @@ protected:
     // is none of the buttons opens nothing.
     void OpenLinkOf(QObject *sender);
 
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+
     QString FLangId;
 
 private:
