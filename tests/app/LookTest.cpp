@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 using namespace varnix;
@@ -45,4 +46,9 @@ TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
     for (QPushButton *button : {form.ui->btnCheck, form.ui->btnLoad, form.ui->btnResource, form.ui->btnContacts,
                                 form.ui->btnInfo, form.ui->btnBotKeys})
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    // The selector drops down below its field, where up to 40 entries show.
+    QStyleOptionComboBox option;
+    option.initFrom(form.ui->cbSelectProduct);
+    EXPECT_FALSE(form.ui->cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
+                                                              form.ui->cbSelectProduct));
 }
