@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -130,6 +131,31 @@ TEST_F(TrayResidenceTest, AutoCheckClickStoresTheChoiceAndRestartsTheTimer)
     EXPECT_EQ(form.Timer1->interval(), 300000);
     EXPECT_EQ(written(), 1);
     EXPECT_TRUE(program.boxes.shown.empty());
+}
+
+TEST_F(TrayResidenceTest, ClosingIsRefusedSilentlyDuringATransferAndAllowedAfterIt)
+{
+    form.show();
+    QSignalSpy closed(&form, &TmainForm::Closed);
+    bool attempted = false;
+    bool stayedOpen = false;
+    size_t boxesMeanwhile = 0;
+    // Runs while the batch processes messages between its passes.
+    QTimer::singleShot(0, &form, [&] {
+        attempted = true;
+        form.miClose->trigger();
+        stayedOpen = form.isVisible() && closed.isEmpty();
+        boxesMeanwhile = program.boxes.shown.size();
+    });
+    form.QueueDownload(NoServer, QStringLiteral("/a.lua"), program.PathOf(QStringLiteral("a.lua")));
+    form.RunDownloadBatch();
+    ASSERT_TRUE(attempted);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxesMeanwhile, 0u) << "refused without a message";
+
+    form.miClose->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(closed.size(), 1);
 }
 
 TEST(TrayStartUp, AutoCheckOffLeavesTheTimerStopped)
