@@ -65,6 +65,10 @@ void TmainForm::FormCreate()
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
     ShowTrayIcon();
     Timer1->setInterval(AutoCheckInterval);
+    StartupCheck();
+    // The helper has taken over and waits for this process to end.
+    if (FHandedOver)
+        return;
     if (miAutoCheck->isChecked())
         Timer1->start();
 }

@@ -17,6 +17,9 @@ class QPainter;
 namespace Ui {
 class TmainForm;
 }
+namespace pugi {
+class xml_node;
+}
 
 class QPainter;
 
@@ -73,6 +76,15 @@ public:
     // Draws entry Index of the product selector, or its closed field.
     void cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect &Rect, bool selected);
 
+    // Self-update: the start-up check offers a newer build of the updater
+    // and, when the user agrees, hands over to the helper that installs it.
+    bool StartupCheck();
+    void SelfUpdate();
+    bool FetchVerifiedFile(pugi::xml_node entry, const QString &target);
+    // The helper has taken over: the process must end without showing the
+    // window, so that the helper can replace the program file.
+    bool HandedOver() const { return FHandedOver; }
+
     std::unique_ptr<Ui::TmainForm> ui;
     QSystemTrayIcon *TrayIcon1;
     QMenu *PopupMenu1;
@@ -128,6 +140,9 @@ private:
     void miCloseClick();
     bool CloseQuery() const;
 
+    void DownloadAndHandOver(pugi::xml_node buildEntry, pugi::xml_node helperEntry);
+    void StartUpdateHelper(const QString &helper, const QString &newBuild);
+
     // Runs a command; an error it raises reaches the top-level display.
     template <typename Operation> void Guarded(Operation &&operation)
     {
@@ -147,6 +162,8 @@ private:
     bool FRestoringFromTray = false;
     QTimer *FNoticeTimer = nullptr;
     QString FNoticeText;
+
+    bool FHandedOver = false;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
     std::optional<TFileProgressTexts> FFileProgress;

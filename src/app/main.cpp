@@ -14,6 +14,10 @@ int main(int argc, char *argv[])
     if (AnotherCopyRuns(instance, *services.boxes, services.programFile))
         return 0;
     TmainForm form(services);
+    // The update helper waits for this process to end before it replaces
+    // the program file.
+    if (form.HandedOver())
+        return 0;
     QObject::connect(&form, &TmainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return application.exec();

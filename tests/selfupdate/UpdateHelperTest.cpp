@@ -86,6 +86,10 @@ QString EndedProcessId()
 
 TEST_F(UpdateHelper, WaitsForTheUpdaterThenReplacesItAndStartsTheNewBuild)
 {
+    const auto programPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(program, programPermissions);
+    QFile::setPermissions(newBuild, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess updater;
     updater.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(updater.waitForStarted());
@@ -99,6 +103,7 @@ TEST_F(UpdateHelper, WaitsForTheUpdaterThenReplacesItAndStartsTheNewBuild)
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     EXPECT_EQ(Read(program), NewBuild);
+    EXPECT_EQ(QFile::permissions(program) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), programPermissions);
     EXPECT_TRUE(test::WaitUntil([&] { return QFile::exists(Path(QStringLiteral("new-started"))); }));
     // Nothing is left behind: no backup, no download, not the helper itself.
     EXPECT_EQ(ProgramFiles(), "Varnix Updater|new-started");

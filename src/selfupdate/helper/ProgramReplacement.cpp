@@ -38,6 +38,8 @@ void ReplaceAndStart(const THelperTask &task)
     if (!QFile::copy(task.program, backup))
         throw TError(QStringLiteral("Cannot keep a copy of \"%1\"; nothing was changed.").arg(task.program));
     try {
+        // The program keeps who may run it, whatever the download was given.
+        QFile::setPermissions(task.newBuild, QFile::permissions(task.program) | QFile::ExeOwner | QFile::ExeUser);
         Replace(task.newBuild, task.program);
     } catch (...) {
         QFile::remove(backup);
