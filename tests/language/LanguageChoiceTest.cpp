@@ -84,7 +84,10 @@ TEST_F(LanguageChoiceTest, KoreanStartShowsKoreanFlagHintAndTexts)
     EXPECT_EQ(form->ui->btnLanguage->toolTip(), QStringLiteral("한국어"));
     EXPECT_TRUE(form->ui->btnLanguage->text().isEmpty());
     EXPECT_EQ(form->ui->btnCheck->text(), QStringLiteral("확인"));
-    EXPECT_EQ(form->ui->lblStatus->text(), QStringLiteral("상태: 제품 / 스크립트 선택"));
+    // No server answers, so the start-up check leaves its error in the
+    // status line, in the interface language too.
+    EXPECT_TRUE(form->ui->lblStatus->text().startsWith(QStringLiteral("상태: 업데이트 확인 오류 (")))
+        << form->ui->lblStatus->text().toStdString();
 }
 
 TEST_F(LanguageChoiceTest, SwitchToSpanishChangesTextsAtOnceAndKeepsTheContent)
