@@ -15,6 +15,15 @@ QChar FoldAsciiLetter(QChar c)
     return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
 }
 
+// The third field of a job, read in place: queuing compares it with every
+// job already queued.
+QStringView JobDestination(const QString &job)
+{
+    const qsizetype first = job.indexOf(JobSeparator);
+    const qsizetype second = first < 0 ? -1 : job.indexOf(JobSeparator, first + JobSeparator.size());
+    return second < 0 ? QStringView() : QStringView(job).mid(second + JobSeparator.size());
+}
+
 // n / unit rounded half away from zero to `decimals` places, written
 // without trailing zeros: the float patterns "0" and "0.##".
 QString FormatUnits(qint64 n, qint64 unit, int decimals, const QLocale &locale)
@@ -45,15 +54,11 @@ QString JoinJob(const TDownloadJob &job)
 
 TDownloadJob SplitJob(const QString &job)
 {
-    const qsizetype first = job.indexOf(JobSeparator);
-    const qsizetype second = first < 0 ? -1 : job.indexOf(JobSeparator, first + JobSeparator.size());
-    if (second < 0)
-        return {job.left(first), QString(), QString()};
-    return {job.left(first), job.mid(first + JobSeparator.size(), second - first - JobSeparator.size()),
-            job.mid(second + JobSeparator.size())};
+    const QStringList fields = job.split(JobSeparator);
+    return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
-bool SameDestination(const QString &a, const QString &b)
+bool SameDestination(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
@@ -66,7 +71,7 @@ bool SameDestination(const QString &a, const QString &b)
 void AddDownloadJob(QStringList &jobs, const TDownloadJob &job)
 {
     for (const QString &queued : jobs)
-        if (SameDestination(SplitJob(queued).destination, job.destination))
+        if (SameDestination(JobDestination(queued), job.destination))
             return;
     jobs.append(JoinJob(job));
 }

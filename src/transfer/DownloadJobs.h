@@ -22,7 +22,7 @@ TDownloadJob SplitJob(const QString &job);
 
 // Destinations are compared with the letters A to Z taken as equal to
 // a to z; every other character must match exactly.
-bool SameDestination(const QString &a, const QString &b);
+bool SameDestination(QStringView a, QStringView b);
 
 // Appends the job unless one for the same destination is already queued.
 void AddDownloadJob(QStringList &jobs, const TDownloadJob &job);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A product download through the window's batch against curl and aria2c,
+# all fetching the same files from one nginx on loopback in the same run:
+# 1000 files of 16 KiB and 30 files of 64 MiB, wall time (hyperfine) and
+# the batch's peak memory. The batch syncs every file to disk before it
+# renames it into place; curl and aria2c do not, so they are also timed
+# followed by a sync of their folder.
+#   RUNS   hyperfine runs per command (default 5)
+#   SETS   which file sets to run: "small", "large" or both (the default)
+#   WORK   folder for the files, on the disk to measure (default: a new
+#          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+runs=${RUNS:-5}
+sets=${SETS:-small large}
+work=${WORK:-$(mktemp -d)}
+mkdir -p "$work"
+
+cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON -DVARNIX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_batch >/dev/null
+batch="$build/bin/bench_batch"
+
+make_files() { # make_files NAME COUNT KIB
+    mkdir -p "$work/www/$1"
+    for ((i = 0; i < $2; i++)); do head -c $(($3 << 10)) /dev/urandom >"$work/www/$1/f$i.bin"; done
+}
+[[ " $sets " == *" small "* ]] && make_files small 1000 16
+[[ " $sets " == *" large "* ]] && make_files large 30 65536
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat >"$work/nginx.conf" <<CONF
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    keepalive_requests 100000;
+    client_body_temp_path $work/tmp;
+    server {
+        listen 127.0.0.1:$port;
+        root $work/www;
+    }
+}
+CONF
+mkdir -p "$work/tmp"
+nginx -c "$work/nginx.conf" -p "$work" -e "$work/nginx-error.log"
+trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null || true' EXIT
+host="127.0.0.1:$port"
+
+peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
+
+for set in $sets; do
+    count=$(ls "$work/www/$set" | wc -l)
+    ls "$work/www/$set" | sed "s|^|/$set/|" >"$work/$set.list"
+    sed "s|.*|&\t$work/out&|" "$work/$set.list" >"$work/$set.jobs"
+    sed "s|.*|url = \"http://$host&\"\noutput = \"$work/out&\"|" "$work/$set.list" >"$work/$set.curl"
+    sed "s|^/\(.*\)|http://$host/\1\n  out=\1|" "$work/$set.list" >"$work/$set.aria2"
+    out="$work/out/$set"
+    echo "== $count files of $(du -k "$work/www/$set/f0.bin" | cut -f1) KiB =="
+    hyperfine --warmup 1 --runs "$runs" --export-json "$work/$set.json" \
+        --prepare "rm -rf $work/out && mkdir -p $out && sync" \
+        -n "batch (synced)" "$batch $host $work/$set.jobs" \
+        -n "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \
+        -n "curl, then sync" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl && sync -f $out" \
+        -n "aria2c -j 30" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2" \
+        -n "aria2c, then sync" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2 && sync -f $out"
+    diff -rq "$work/www/$set" "$out"
+    python3 - "$work/$set.json" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+batch = results["batch (synced)"]
+for name in ("curl --parallel", "curl, then sync", "aria2c -j 30", "aria2c, then sync"):
+    print(f"batch / {name:18} = {batch / results[name]:.2f}")
+PY
+    rm -rf "$work/out" && mkdir -p "$out"
+    echo "batch peak memory: $(peak "$batch" "$host" "$work/$set.jobs") KiB max RSS"
+done
+rm -rf "$work/www" "$work/out"
