@@ -1,0 +1,274 @@
+#include "app/frmMain.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestServices.h"
+#include "ui_frmMain.h"
+
+#include <QDir>
+#include <cerrno>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+using test::Route;
+
+namespace {
+QByteArray Content(int size, char fill) { return QByteArray(size, fill); }
+
+class Batch : public ::testing::Test {
+protected:
+    // Queues /name from the server into the program folder and lists it as
+    // a ticked row, as a product download does.
+    void Queue(const QString &name, const QString &folder = {})
+    {
+        const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
+        QDir().mkpath(QFileInfo(program.PathOf(relative)).absolutePath());
+        form.QueueDownload(server.Host(), u'/' + relative, program.PathOf(relative));
+    }
+    QListWidgetItem *AddRow(const QString &name)
+    {
+        auto *row = new QListWidgetItem(name, form.ui->memFiles);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(Qt::Checked);
+        return row;
+    }
+    QStringList Rows() const
+    {
+        QStringList names;
+        for (int i = 0; i < form.ui->memFiles->count(); ++i)
+            names << form.ui->memFiles->item(i)->text();
+        return names;
+    }
+    // Runs the batch with `sample` called every few milliseconds meanwhile.
+    bool RunSampled(const std::function<void()> &sample)
+    {
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, sample);
+        sampler.start(2);
+        return form.RunDownloadBatch();
+    }
+
+    test::LoopbackHttpServer server;
+    test::TestProgram program;
+    TmainForm form{program.Services(server.Host(), server.Host())};
+};
+
+TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
+{
+    // f0 ends at once, f1..f29 take about a second, the rest end at once.
+    for (int i = 0; i < 45; ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i);
+        const QByteArray body = Content(8192, static_cast<char>('a' + i % 26));
+        server.Serve("/" + name.toLatin1(), i >= 1 && i < 30 ? Route::Drip(body, 512, 60) : Route::Ok(body));
+        AddRow(name);
+        Queue(name);
+    }
+    const qsizetype requestsBefore = server.Requests().size();
+    bool thirtyFirstSeen = false;
+    QStringList rowsWhenThirtyFirstStarted;
+    QStringList statuses;
+    const bool result = RunSampled([&] {
+        statuses << form.ui->lblStatus->text();
+        if (!thirtyFirstSeen && server.Requests().size() - requestsBefore >= 31) {
+            thirtyFirstSeen = true;
+            rowsWhenThirtyFirstStarted = Rows();
+        }
+    });
+
+    EXPECT_TRUE(result);
+    EXPECT_LE(server.MaxConcurrentConnections(), 30);
+    EXPECT_GE(server.MaxConcurrentConnections(), 29);
+    // The 31st started while the slow 29 were all still running.
+    ASSERT_TRUE(thirtyFirstSeen);
+    EXPECT_FALSE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f0.bin")));
+    for (int i = 1; i < 30; ++i)
+        EXPECT_TRUE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f%1.bin").arg(i))) << i;
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading: 0 / 45 files (up to 30 at once)")));
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(form.ui->ProgressBarTotal->maximum(), 45);
+    EXPECT_EQ(form.ui->ProgressBarTotal->value(), 45);
+    EXPECT_EQ(form.ui->ProgressBar1->maximum(), 1000);
+    EXPECT_EQ(form.ui->ProgressBar1->value(), 1000);
+    EXPECT_EQ(form.ui->lblStatus->text(), QStringLiteral("Download complete"));
+    EXPECT_TRUE(form.DownloadJobs.isEmpty());
+    EXPECT_EQ(program.ReadFile(QStringLiteral("f44.bin")), Content(8192, 'a' + 44 % 26));
+    EXPECT_TRUE(program.boxes.shown.empty());
+}
+
+TEST_F(Batch, UnknownLengthKeepsTheBarMovingAndShowsAQuestionMark)
+{
+    server.Serve("/open.bin", [] {
+        Route route = Route::Drip(Content(4096, 'x'), 512, 40);
+        route.framing = Route::Framing::CloseDelimited;
+        return route;
+    }());
+    AddRow(QStringLiteral("open.bin"));
+    Queue(QStringLiteral("open.bin"));
+    bool sawSizes = false;
+    bool alwaysMarquee = true;
+    const bool result = RunSampled([&] {
+        const auto text = form.FileProgress(QStringLiteral("open.bin"));
+        const bool running = form.ui->memFiles->count() == 1; // the row goes when the file has arrived
+        if (!running || !text || !text->endsWith(QStringLiteral(" / ?")))
+            return;
+        sawSizes = true;
+        alwaysMarquee = alwaysMarquee && form.ui->ProgressBar1->maximum() == 0;
+    });
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(sawSizes);
+    EXPECT_TRUE(alwaysMarquee);
+    EXPECT_EQ(form.ui->ProgressBar1->maximum(), 1000); // normal again afterwards
+    EXPECT_EQ(program.ReadFile(QStringLiteral("open.bin")), Content(4096, 'x'));
+}
+
+// A refused file and a destination that cannot be replaced (a folder in
+// its place) both fail; each is marked, listed in one box, and keeps its
+// ticked row and what was on disk, while the third file arrives.
+TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
+{
+    server.Serve("/missing.dll", Route::Status(404));
+    server.Serve("/blocked.dll", Route::Ok("new"));
+    server.Serve("/good.dll", Route::Ok("good"));
+    program.WriteFile(QStringLiteral("missing.dll"), "old");
+    program.WriteFile(QStringLiteral("blocked.dll/inside.txt"), "kept");
+    for (const char *name : {"missing.dll", "blocked.dll", "good.dll"}) {
+        AddRow(QString::fromLatin1(name));
+        Queue(QString::fromLatin1(name));
+    }
+    QStringList marks;
+    program.boxes.onShow = [&](const MessageBoxRequest &) {
+        for (const char *name : {"missing.dll", "blocked.dll"})
+            marks << form.FileProgress(QString::fromLatin1(name)).value_or(QString());
+        marks << form.ui->lblStatus->text();
+    };
+
+    EXPECT_FALSE(form.RunDownloadBatch());
+
+    ASSERT_EQ(program.boxes.shown.size(), 1u);
+    const MessageBoxRequest &box = program.boxes.shown.front();
+    EXPECT_EQ(box.caption, QStringLiteral("Varnix Updater"));
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    // One entry per failed file, each ended by a line break; the rename's
+    // system error text has a line break of its own.
+    EXPECT_TRUE(box.text.contains(QStringLiteral("missing.dll: HTTP 404\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("blocked.dll: System Error.  Code: %1.\n").arg(EISDIR)));
+    EXPECT_TRUE(box.text.endsWith(u'\n'));
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("Failed - retry"), QStringLiteral("Failed - retry"),
+                                  QStringLiteral("Some downloads failed. Failed files remain selected.")}));
+
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("missing.dll"), QStringLiteral("blocked.dll")}));
+    for (int i = 0; i < form.ui->memFiles->count(); ++i)
+        EXPECT_EQ(form.ui->memFiles->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(form.ui->lblStatus->text(), QStringLiteral("Some downloads failed. Failed files remain selected."));
+    EXPECT_EQ(form.ui->ProgressBar1->value(), 0);
+    EXPECT_EQ(form.FileProgress(QStringLiteral("missing.dll")), std::nullopt);
+    EXPECT_EQ(program.ReadFile(QStringLiteral("missing.dll")), "old");
+    EXPECT_EQ(program.ReadFile(QStringLiteral("blocked.dll/inside.txt")), "kept");
+    EXPECT_EQ(program.ReadFile(QStringLiteral("good.dll")), "good");
+    EXPECT_FALSE(QFile::exists(program.PathOf(QStringLiteral("blocked.dll.download-part"))));
+}
+
+TEST_F(Batch, OneJobPerDestinationAndOneNameInTwoFolders)
+{
+    server.Serve("/one/same.dll", Route::Ok("first"));
+    server.Serve("/two/same.dll", Route::Ok("second"));
+    AddRow(QStringLiteral("same.dll"));
+    AddRow(QStringLiteral("SAME.DLL"));
+    Queue(QStringLiteral("same.dll"), QStringLiteral("one"));
+    form.QueueDownload(server.Host(), QStringLiteral("/elsewhere"), program.PathOf(QStringLiteral("ONE/SAME.dll")));
+    Queue(QStringLiteral("same.dll"), QStringLiteral("two"));
+    ASSERT_EQ(form.DownloadJobs.size(), 2);
+
+    EXPECT_TRUE(form.RunDownloadBatch());
+    EXPECT_EQ(program.ReadFile(QStringLiteral("one/same.dll")), "first");
+    EXPECT_EQ(program.ReadFile(QStringLiteral("two/same.dll")), "second");
+    EXPECT_TRUE(Rows().isEmpty()); // each success takes the first row of that name
+}
+
+TEST_F(Batch, EmptyJobListChangesNothing)
+{
+    form.ui->lblStatus->setText(QStringLiteral("before"));
+    form.ui->ProgressBar1->setValue(7);
+    form.ui->ProgressBarTotal->setValue(3);
+    form.Timer1->start(60000);
+    EXPECT_TRUE(form.RunDownloadBatch());
+    EXPECT_EQ(form.ui->lblStatus->text(), QStringLiteral("before"));
+    EXPECT_EQ(form.ui->ProgressBar1->value(), 7);
+    EXPECT_EQ(form.ui->ProgressBarTotal->value(), 3);
+    EXPECT_TRUE(form.Timer1->isActive());
+}
+
+TEST_F(Batch, TimerRunsAgainOnlyWhenItRanBeforeAndAutoCheckIsOn)
+{
+    server.Serve("/t.bin", Route::Ok("t"));
+    const struct {
+        bool running;
+        bool autoCheck;
+        bool after;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto &c : cases) {
+        c.running ? form.Timer1->start(60000) : form.Timer1->stop();
+        form.miAutoCheck->setChecked(c.autoCheck);
+        Queue(QStringLiteral("t.bin"));
+        bool stoppedDuringBatch = true;
+        EXPECT_TRUE(RunSampled([&] { stoppedDuringBatch = stoppedDuringBatch && !form.Timer1->isActive(); }));
+        EXPECT_TRUE(stoppedDuringBatch);
+        EXPECT_EQ(form.Timer1->isActive(), c.after) << c.running << c.autoCheck;
+    }
+}
+// Killed in the middle of a batch, the process leaves every destination
+// with its old content or the whole new one; the next download overwrites
+// what it left beside them.
+TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
+{
+    constexpr int Files = 10;
+    const QByteArray body = Content(65536, 'n');
+    QFile list(program.PathOf(QStringLiteral("jobs.txt")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (int i = 0; i < Files; ++i) {
+        // Even files arrive at once, odd ones drip for about a second.
+        const QByteArray path = "/f" + QByteArray::number(i);
+        server.Serve(path, i % 2 ? Route::Drip(body, 4096, 60) : Route::Ok(body));
+        program.WriteFile(QStringLiteral("f%1").arg(i), "old");
+        list.write(path + '\t' + program.PathOf(QStringLiteral("f%1").arg(i)).toUtf8() + '\n');
+    }
+    list.close();
+    const auto part = [&](int i) { return program.PathOf(QStringLiteral("f%1.download-part").arg(i)); };
+
+    QProcess child;
+    child.start(QStringLiteral(DOWNLOAD_BATCH), {server.Host(), list.fileName()});
+    ASSERT_TRUE(child.waitForStarted());
+    const auto midway = [&] {
+        for (int i = 0; i < Files; i += 2)
+            if (program.ReadFile(QStringLiteral("f%1").arg(i)) != body)
+                return false;
+        return QFileInfo(part(1)).size() > 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!midway() && waited.elapsed() < 20000)
+        QTest::qWait(5);
+    child.kill();
+    child.waitForFinished();
+    ASSERT_TRUE(midway()) << "the batch was not caught midway";
+
+    for (int i = 0; i < Files; ++i) {
+        const QByteArray content = program.ReadFile(QStringLiteral("f%1").arg(i));
+        EXPECT_TRUE(content == "old" || content == body) << i << " has " << content.size() << " bytes";
+    }
+
+    for (int i = 0; i < Files; ++i) {
+        server.Serve("/f" + QByteArray::number(i), Route::Ok("fresh"));
+        form.QueueDownload(server.Host(), QStringLiteral("/f%1").arg(i), program.PathOf(QStringLiteral("f%1").arg(i)));
+    }
+    EXPECT_TRUE(form.RunDownloadBatch());
+    for (int i = 0; i < Files; ++i) {
+        EXPECT_EQ(program.ReadFile(QStringLiteral("f%1").arg(i)), "fresh") << i;
+        EXPECT_FALSE(QFile::exists(part(i))) << i;
+    }
+}
+} // namespace
