@@ -85,6 +85,10 @@ public:
     // window, so that the helper can replace the program file.
     bool HandedOver() const { return FHandedOver; }
 
+    // The info panel: the text, an empty line and the signature with the
+    // link to the maker's website, scrolled to the top.
+    void ShowNews(const QString &text);
+
     std::unique_ptr<Ui::TmainForm> ui;
     QSystemTrayIcon *TrayIcon1;
     QMenu *PopupMenu1;
