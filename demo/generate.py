@@ -1,10 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the demo servers' content into the folder given as argument:
-catalogue/ for the catalogue host and bot/ for the bot update host.
+"""Writes the demo servers' content, and a starting program folder.
+
+    generate.py CONTENT [PROGRAM]
+
+CONTENT/catalogue/ is served by the catalogue host, CONTENT/bot/ by the bot
+update host. PROGRAM, when given, receives the files of an installation that
+is partly out of date: some files current, some missing, some different.
 Hashes are computed here, so they always match the files."""
 import pathlib
+import random
 import sys
 import zlib
+from dataclasses import dataclass
+from xml.sax.saxutils import quoteattr
+
+BOT_FOLDER = "update/zoz"
+LANGUAGE = "en"
 
 
 def hash_text(data: bytes) -> str:
@@ -18,12 +29,192 @@ def write(path: pathlib.Path, data: bytes) -> None:
     path.write_bytes(data)
 
 
+def binary(seed: str, size: int) -> bytes:
+    """Reproducible bytes, so the same run gives the same hashes."""
+    return random.Random(seed).randbytes(size)
+
+
+def script(title: str, version: str) -> bytes:
+    return (f"-- {title}\n-- version {version}\n\n"
+            f"function main()\n  log(\"{title} {version} started\")\nend\n").encode()
+
+
+@dataclass
+class DemoFile:
+    """One published file and what the starting program folder holds of it."""
+    save: str        # path as the manifest writes it
+    local: str       # path below the program folder
+    url: str         # request path below the host's root (bot: below BOT_FOLDER)
+    content: bytes
+    start: str = "current"  # current | missing | different
+    hash_zero: bool = False  # published with hash "0": never compared
+
+    def published_hash(self) -> str:
+        return "0" if self.hash_zero else hash_text(self.content)
+
+    def starting_content(self):
+        if self.start == "missing":
+            return None
+        if self.start == "different":
+            return self.content[: len(self.content) // 2] + b"(older build)"
+        return self.content
+
+
+def attributes(**values: str) -> str:
+    return " ".join(f"{name}={quoteattr(value)}" for name, value in values.items())
+
+
+# ---- Bot update host ------------------------------------------------------
+
+MAIN_PROGRAM = binary("Quorvatin.exe en", 2 * 1024 * 1024)
+RUSSIAN_PROGRAM = binary("Quorvatin.exe ru", 2 * 1024 * 1024)
+
+BOT_FILES = [
+    DemoFile("{AppDir}/Quorvatin.exe", "Quorvatin.exe", "Quorvatin.exe", MAIN_PROGRAM, "different"),
+    DemoFile("{AppDir}/Varnix Updater.exe", "Varnix Updater.exe", "VarnixUpdater.exe", b"never listed"),
+    DemoFile("{AppDir}/Data/items.db", "Data/items.db", "data/items.db", binary("items", 3 * 1024 * 1024), "different"),
+    DemoFile("{AppDir}/Data/maps/world.map", "Data/maps/world.map", "data/maps/world.map",
+             binary("world", 1536 * 1024), "missing"),
+    DemoFile("Data\\maps\\dungeons.map", "Data/maps/dungeons.map", "data/maps/dungeons.map",
+             binary("dungeons", 512 * 1024)),
+    DemoFile("{AppDir}/Scripts/Common/movement.lua", "Scripts/Common/movement.lua", "scripts/movement.lua",
+             script("Movement library", "4.2")),
+    DemoFile("{AppDir}/Scripts/Common/combat.lua", "Scripts/Common/combat.lua", "scripts/combat.lua",
+             script("Combat library", "4.2"), "missing"),
+    DemoFile("{AppDir}/Config/defaults.ini", "Config/defaults.ini", "config/defaults.ini",
+             b"[Interface]\nScale=100\n", "different", hash_zero=True),
+    DemoFile("{AppDir}/Plugins/radar.dll", "Plugins/radar.dll", "plugins/radar.dll",
+             binary("radar", 256 * 1024), "missing", hash_zero=True),
+]
+
+# Tabs and "|" both end a line of the news text.
+BOT_NEWS = ("Vivodarevu Ded 7.4 is out!|"
+            "New:\tfaster path finding\tworld map of the northern isles|"
+            "Fixed: the combat library no longer stalls after a relog.||"
+            "Full change list: https://vivodarevu.example/news/7.4")
+
+
+def bot_manifest() -> bytes:
+    def entry(files):
+        return "\n".join(
+            f'    <FILE{"" if n == 0 else n} ' + attributes(SaveName=f.save, Hash=f.published_hash(), UrlName=f.url)
+            + " />" for n, f in enumerate(files))
+
+    other_edition = [DemoFile("{AppDir}/Quorvatin.exe", "", "ru/Quorvatin.exe", RUSSIAN_PROGRAM)]
+    # The news value keeps its literal tabs, as the real manifest has them:
+    # the updater escapes them before loading, since an XML reader would
+    # turn them into spaces.
+    news = '"' + BOT_NEWS.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;") + '"'
+    return (f'<?xml version="1.0" encoding="utf-8"?>\n<QuorvatinUpdate>\n'
+            f'  <PR0>\n    <PName Value="Quorvatin(ru)" />\n    <PNews Value="Obnovlenie 7.4" />\n'
+            f'{entry(other_edition)}\n  </PR0>\n'
+            f'  <PR1>\n    <PName Value="Quorvatin({LANGUAGE})" />\n    <PNews Value={news} />\n'
+            f'{entry(BOT_FILES)}\n  </PR1>\n</QuorvatinUpdate>\n').encode()
+
+
+def supplement() -> bytes:
+    editions = [
+        ("ru", "Quorvatin.exe", hash_text(RUSSIAN_PROGRAM), "/quorvatin/ru/Quorvatin.exe"),
+        (LANGUAGE, "Quorvatin.exe", hash_text(MAIN_PROGRAM), "/quorvatin/en/Quorvatin.exe"),
+    ]
+    lines = [f"    <Edition {attributes(language=l, save=s, hash=h, url=u)} />" for l, s, h, u in editions]
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<QuorvatinUpdater>\n  <Quorvatin>\n'
+            + "\n".join(lines) + "\n  </Quorvatin>\n</QuorvatinUpdater>\n").encode()
+
+
+# ---- Catalogue host -------------------------------------------------------
+
+@dataclass
+class Product:
+    language: str
+    name: str
+    info: str
+    files: list
+
+
+def catalogue_file(save: str, url: str, content: bytes, start: str = "current", hash_zero=False) -> DemoFile:
+    return DemoFile(save, save.lstrip("/"), url, content, start, hash_zero)
+
+
+PRODUCTS = [
+    Product(LANGUAGE, "Harvest Route Planner",
+            "Plans gathering routes across every map.|Version 2.3: routes now avoid guarded camps.|"
+            "Guide: https://plugins.vivodarevu.example/harvest",
+            [catalogue_file("Scripts/Harvest/planner.lua", "/files/harvest/planner.lua",
+                            script("Harvest Route Planner", "2.3"), "different"),
+             catalogue_file("Scripts/Harvest/routes/north.route", "/files/harvest/north.route",
+                            binary("north", 64 * 1024), "missing"),
+             catalogue_file("/Scripts/Harvest/routes/south.route", "/files/harvest/south.route",
+                            binary("south", 64 * 1024))]),
+    Product(LANGUAGE, "Market Watcher",
+            "Watches the auction house and alerts on bargains.|Current version: 1.8",
+            [catalogue_file("Plugins/MarketWatcher/MarketWatcher.dll", "/files/market/MarketWatcher.dll",
+                            binary("market", 384 * 1024)),
+             catalogue_file("Plugins/MarketWatcher/prices.cfg", "/files/market/prices.cfg",
+                            b"threshold=0.8\n", "different", hash_zero=True)]),
+    Product(LANGUAGE, "Dungeon Runner",
+            "Clears dungeons on its own.|New in 3.0: the Crystal Caves.|Needs Vivodarevu Ded 7.4.",
+            [catalogue_file("Scripts/Dungeon/runner.lua", "/files/dungeon/runner.lua",
+                            script("Dungeon Runner", "3.0"), "missing"),
+             catalogue_file("Scripts/Dungeon/caves/crystal.lua", "/files/dungeon/crystal.lua",
+                            script("Crystal Caves", "3.0"), "missing"),
+             catalogue_file("Scripts/Dungeon/readme.txt", "/files/dungeon/readme.txt",
+                            b"Start the runner at a dungeon entrance.\n", "missing")]),
+    Product("pt", "Planejador de Rotas",
+            "Planeja rotas de coleta.|Versao 2.3",
+            [catalogue_file("Scripts/Harvest/pt/planner.lua", "/files/harvest/pt/planner.lua",
+                            script("Planejador de Rotas", "2.3"), "missing")]),
+]
+
+
+def updater_entries() -> str:
+    # SELF-UPDATE: the entries for the updater's newest build and its helper
+    # program ("Varnix Updater.exe", "updater.exe") go here, with their files
+    # below catalogue/; the self-update work fills this in.
+    return ""
+
+
+def catalogue_manifest() -> bytes:
+    products = []
+    for product in PRODUCTS:
+        files = "\n".join(f"      <File {attributes(save=f.save, hash=f.published_hash(), url=f.url)} />"
+                          for f in product.files)
+        products.append(f"    <Product {attributes(language=product.language, name=product.name, info=product.info)}>\n"
+                        f"{files}\n    </Product>")
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<Catalogue>\n'
+            f"  <Updater>\n{updater_entries()}  </Updater>\n"
+            "  <Products>\n" + "\n".join(products) + "\n  </Products>\n</Catalogue>\n").encode()
+
+
+# ---- Writing --------------------------------------------------------------
+
+def write_servers(root: pathlib.Path) -> None:
+    catalogue = root / "catalogue"
+    bot = root / "bot" / BOT_FOLDER
+    write(bot / "updater.xml", bot_manifest())
+    for f in BOT_FILES:
+        write(bot / f.url, f.content)
+    write(bot / "ru" / "Quorvatin.exe", RUSSIAN_PROGRAM)
+    write(catalogue / "quorvatinUpdater.xml", supplement())
+    write(catalogue / "quorvatin" / "en" / "Quorvatin.exe", MAIN_PROGRAM)
+    write(catalogue / "quorvatin" / "ru" / "Quorvatin.exe", RUSSIAN_PROGRAM)
+    write(catalogue / "updater.xml", catalogue_manifest())
+    for product in PRODUCTS:
+        for f in product.files:
+            write(catalogue / f.url.lstrip("/"), f.content)
+
+
+def write_program(program: pathlib.Path) -> None:
+    for f in BOT_FILES + [f for product in PRODUCTS for f in product.files]:
+        content = f.starting_content()
+        if content is not None and f.local != "Varnix Updater.exe":
+            write(program / f.local, content)
+
+
 def main() -> None:
-    root = pathlib.Path(sys.argv[1])
-    write(root / "catalogue" / "updater.xml",
-          b'<?xml version="1.0" encoding="utf-8"?>\n<catalogue>\n  <Products>\n  </Products>\n</catalogue>\n')
-    write(root / "bot" / "update" / "zoz" / "updater.xml",
-          b'<?xml version="1.0" encoding="utf-8"?>\n<bot>\n</bot>\n')
+    write_servers(pathlib.Path(sys.argv[1]))
+    if len(sys.argv) > 2:
+        write_program(pathlib.Path(sys.argv[2]))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 start_demo_servers() {
-  python3 demo/generate.py "$run/content"
+  # "skip-content": the caller has written $run/content already.
+  [ "${1:-}" = skip-content ] || python3 demo/generate.py "$run/content"
   local catalogue_port bot_port
   catalogue_port=$(free_port)
   bot_port=$(free_port)
