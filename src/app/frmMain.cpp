@@ -60,9 +60,12 @@ void TmainForm::FormCreate()
     ui->btnLoad->setEnabled(false);
     LoadPreferences();
     ApplyLanguage();
+    LoadProductList(LangId);
+    AddPlaceholderEntry();
     ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
+    ui->cbSelectProduct->setCurrentIndex(0);
     ShowTrayIcon();
     Timer1->setInterval(AutoCheckInterval);
     StartupCheck();

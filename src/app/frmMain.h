@@ -89,6 +89,18 @@ public:
     // link to the maker's website, scrolled to the top.
     void ShowNews(const QString &text);
 
+    // Fills the product selector: the bot's entry, then the catalogue's
+    // products of the language. Its own errors end in a message box.
+    void LoadProductList(const QString &langId);
+
+    // Product checks: list the files whose local copies are missing or
+    // differ, ticked unless excluded; true when a ticked file is listed.
+    bool CheckBotProduct(const QString &langId, const QString &productName);
+    bool CheckCatalogueProduct(const QString &langId, const QString &productName);
+    // Whether the local copy of the bot's main program file differs from
+    // the supplement's edition for the language.
+    bool CheckBotSupplement(const QString &langId);
+
     std::unique_ptr<Ui::TmainForm> ui;
     QSystemTrayIcon *TrayIcon1;
     QMenu *PopupMenu1;
@@ -146,6 +158,17 @@ private:
 
     void DownloadAndHandOver(pugi::xml_node buildEntry, pugi::xml_node helperEntry);
     void StartUpdateHelper(const QString &helper, const QString &newBuild);
+
+    // Product list and checks.
+    bool AddBotProductEntry();
+    void AddCatalogueProductEntries(const QString &langId);
+    void AddPlaceholderEntry();
+    bool FetchManifest(const QString &host, const QString &path, QString &text);
+    void BeginCheck();
+    void StartCheckProgress(int entries);
+    bool AddFileRow(const QString &listName, const QStringList &ignored);
+    void ShowCheckOutcome(bool updateAvailable);
+    void EndCheck(bool updateAvailable);
 
     // Runs a command; an error it raises reaches the top-level display.
     template <typename Operation> void Guarded(Operation &&operation)

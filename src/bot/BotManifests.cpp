@@ -101,9 +101,9 @@ std::optional<QString> EditionLocalPath(pugi::xml_node edition)
     return ManifestLocalPath(RequiredAttribute(edition, "save"));
 }
 
-bool EditionDiffers(pugi::xml_node edition, const QString &localPath)
+bool EditionDiffers(pugi::xml_node edition, const QString &localPath, const TChunkCallback &afterChunk)
 {
-    const QString computed = FileHashText(localPath);
+    const QString computed = FileHashText(localPath, afterChunk);
     const QString expected = RequiredAttribute(edition, "hash");
     return expected != QLatin1String("0") && computed != expected;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "catalogue/Utils.h"
+
 #include <QString>
 
 #include <optional>
@@ -51,6 +53,6 @@ std::optional<QString> EditionLocalPath(pugi::xml_node edition);
 
 // Whether the local copy of an edition must be fetched: its `hash` is not "0"
 // and differs from the file's hash text (a missing file has "0").
-bool EditionDiffers(pugi::xml_node edition, const QString &localPath);
+bool EditionDiffers(pugi::xml_node edition, const QString &localPath, const TChunkCallback &afterChunk = {});
 
 } // namespace varnix

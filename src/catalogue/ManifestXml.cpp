@@ -62,12 +62,13 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
     return attribute && QString::fromUtf8(attribute.value()) == value;
 }
 
-bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute)
+bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
+                      const TChunkCallback &afterChunk)
 {
     if (!QFileInfo(localPath).isFile())
         return true;
     const QString expected = RequiredAttribute(entry, hashAttribute);
-    return expected != QLatin1String("0") && expected != FileHashText(localPath);
+    return expected != QLatin1String("0") && expected != FileHashText(localPath, afterChunk);
 }
 
 } // namespace varnix

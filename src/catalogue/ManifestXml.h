@@ -1,4 +1,6 @@
 #pragma once
+#include "catalogue/Utils.h"
+
 #include <QString>
 
 #include <pugixml.hpp>
@@ -27,6 +29,7 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
 // the file is missing; otherwise unless the entry's hash is "0" (never
 // compared) or equals the file's hash text. The hash is read only when the
 // file exists.
-bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute);
+bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
+                      const TChunkCallback &afterChunk = {});
 
 } // namespace varnix

@@ -45,21 +45,24 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t c
     return crc;
 }
 
-std::uint32_t FileCrc32(const QString &path)
+std::uint32_t FileCrc32(const QString &path, const TChunkCallback &afterChunk)
 {
     TSharedFileReader file(path);
     if (!file.IsOpen())
         return 0;
     std::array<char, ChunkSize> buffer;
     std::uint32_t crc = 0xFFFFFFFFu;
-    while (const qint64 read = file.Read(buffer.data(), ChunkSize))
+    while (const qint64 read = file.Read(buffer.data(), ChunkSize)) {
         crc = Crc32Update(crc, buffer.data(), static_cast<std::uint16_t>(read));
+        if (afterChunk)
+            afterChunk();
+    }
     return ~crc;
 }
 
-QString FileHashText(const QString &path)
+QString FileHashText(const QString &path, const TChunkCallback &afterChunk)
 {
-    return QString::number(static_cast<std::int32_t>(FileCrc32(path)));
+    return QString::number(static_cast<std::int32_t>(FileCrc32(path, afterChunk)));
 }
 
 } // namespace varnix

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace varnix {
 
@@ -10,13 +11,17 @@ namespace varnix {
 // result. Callers pass counts of 1 to 32768; a count of 0 changes nothing.
 std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t count);
 
+// Runs after each chunk of a file is hashed, so that the window can process
+// its messages while a long file is read.
+using TChunkCallback = std::function<void()>;
+
 // The standard CRC-32 of the whole file, or 0 when no regular file exists at
 // `path` (a folder counts as missing). An existing file that cannot be read
 // raises TError naming the file and the system's reason.
-std::uint32_t FileCrc32(const QString &path);
+std::uint32_t FileCrc32(const QString &path, const TChunkCallback &afterChunk = {});
 
 // The file's hash text: its CRC-32 as a signed 32-bit decimal number, the
 // form every manifest uses; "0" for a missing or empty file.
-QString FileHashText(const QString &path);
+QString FileHashText(const QString &path, const TChunkCallback &afterChunk = {});
 
 } // namespace varnix

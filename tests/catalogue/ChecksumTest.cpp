@@ -99,6 +99,16 @@ TEST(Crc32Update, AdvancesTheRegisterLikeOneRunOverTheWholeInput)
     EXPECT_EQ(Crc32Update(0x12345678u, data.constData(), 0), 0x12345678u);
 }
 
+TEST_F(FileChecksum, ReportsEachChunkOnceWithTheSameResult)
+{
+    for (const qsizetype size : {0, 1, 32768, 32769, 3 * 32768 + 5}) {
+        const QString path = Write(QStringLiteral("file"), RandomBytes(size));
+        int chunks = 0;
+        EXPECT_EQ(FileHashText(path, [&chunks] { ++chunks; }), FileHashText(path)) << size;
+        EXPECT_EQ(chunks, (size + 32767) / 32768) << size;
+    }
+}
+
 TEST_F(FileChecksum, UnreadableFileRaisesWithPathAndReason)
 {
     const QString path = Write(QStringLiteral("locked.bin"), "secret");

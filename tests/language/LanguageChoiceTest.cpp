@@ -94,6 +94,7 @@ TEST_F(LanguageChoiceTest, SwitchToSpanishChangesTextsAtOnceAndKeepsTheContent)
 {
     const auto form = StartWith(QByteArray());
     QComboBox *selector = form->ui->cbSelectProduct;
+    selector->clear();
     selector->addItem(QStringLiteral("Select product / script"), -1);
     selector->addItem(QStringLiteral("Check"), 0); // a product name that happens to be a key
     form->ui->memFiles->addItem(QStringLiteral("zoz.exe"));

@@ -50,7 +50,9 @@ protected:
 
     test::LoopbackHttpServer server;
     test::TestProgram program;
-    TmainForm form{program.Services(server.Host(), server.Host())};
+    // The window's own hosts lead nowhere, so that the product list it
+    // fetches at creation leaves no requests on the test's server.
+    TmainForm form{program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9"))};
     PrivateTempFolder temp;
 };
 

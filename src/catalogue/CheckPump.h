@@ -1,0 +1,18 @@
+#pragma once
+#include <QElapsedTimer>
+
+namespace varnix {
+
+// Keeps the window responsive while a check hashes files on the user-
+// interface thread. Messages are processed at most once per frame, so
+// thousands of small files or the chunks of one large file are not slowed
+// down by a repaint after each.
+class TCheckPump {
+public:
+    void Pump();
+
+private:
+    QElapsedTimer FSinceLast;
+};
+
+} // namespace varnix

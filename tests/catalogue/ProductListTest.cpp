@@ -1,0 +1,132 @@
+#include "catalogue/ProductList.h"
+#include "support/ProductServers.h"
+#include "ui_frmMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace {
+const QByteArray BotManifest = R"xml(<?xml version="1.0"?>
+<Bot>
+  <PR0><PName Value="Quorvatin(ru)"/></PR0>
+  <PR1><PName Value="Quorvatin(en)"/><PNews Value="n"/></PR1>
+</Bot>)xml";
+
+const QByteArray Catalogue = R"(<Catalogue>
+  <Products>
+    <P language="en" name="Harvest" info=""/>
+    <P language="pt" name="Colheita" info=""/>
+    <P name="No language" info=""/>
+    <P language="EN" name="Wrong case" info=""/>
+    <P language="en" name="Market" info=""/>
+    <P language="en" name="Harvest" info=""/>
+  </Products>
+</Catalogue>)";
+
+struct Entry {
+    QString text;
+    int tag;
+    bool operator==(const Entry &other) const = default;
+};
+
+std::vector<Entry> Entries(const TmainForm &form)
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < form.ui->cbSelectProduct->count(); ++i)
+        entries.push_back({form.ui->cbSelectProduct->itemText(i),
+                           form.ui->cbSelectProduct->itemData(i, ProductTagRole).toInt()});
+    return entries;
+}
+
+void PrintTo(const Entry &entry, std::ostream *out) { *out << entry.text.toStdString() << "/" << entry.tag; }
+
+const Entry Placeholder{QStringLiteral("Select product / script"), PlaceholderTag};
+const Entry BotEntry{QStringLiteral("Quorvatin(en)"), BotProductTag};
+
+TEST(ProductList, StartsWithThePlaceholderTheBotAndTheProductsOfTheLanguage)
+{
+    ProductServers servers;
+    servers.ServeBotManifest(BotManifest);
+    servers.ServeCatalogue(Catalogue);
+    const auto form = servers.Open();
+    const std::vector<Entry> expected{Placeholder,
+                                      BotEntry,
+                                      {QStringLiteral("Harvest"), CatalogueProductTag},
+                                      {QStringLiteral("Market"), CatalogueProductTag},
+                                      {QStringLiteral("Harvest"), CatalogueProductTag}};
+    EXPECT_EQ(Entries(*form), expected);
+    EXPECT_EQ(form->ui->cbSelectProduct->currentIndex(), 0);
+    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: select product / script"));
+    EXPECT_TRUE(servers.program.boxes.shown.empty());
+}
+
+TEST(ProductList, WithoutTheBotHostNoProductIsOfferedAtAll)
+{
+    ProductServers servers;
+    servers.ServeCatalogue(Catalogue);
+    const auto form = servers.Open(true, false);
+    EXPECT_EQ(Entries(*form), std::vector<Entry>{Placeholder});
+    form->LoadProductList(QStringLiteral("en"));
+    EXPECT_EQ(form->ui->cbSelectProduct->count(), 0);
+    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
+    EXPECT_TRUE(servers.catalogue.Requests().empty());
+}
+
+TEST(ProductList, WithoutTheCatalogueHostTheBotEntryStandsAlone)
+{
+    ProductServers servers;
+    servers.ServeBotManifest(BotManifest);
+    const auto form = servers.Open(false, true);
+    EXPECT_EQ(Entries(*form), (std::vector<Entry>{Placeholder, BotEntry}));
+    form->LoadProductList(QStringLiteral("en"));
+    EXPECT_EQ(Entries(*form), std::vector<Entry>{BotEntry});
+    EXPECT_EQ(form->ui->cbSelectProduct->currentIndex(), -1);
+    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
+}
+
+TEST(ProductList, WithoutTheBotsKeyTheCatalogueIsStillListed)
+{
+    ProductServers servers;
+    servers.ServeBotManifest(R"xml(<Bot><PR0><PName Value="Quorvatin(ru)"/></PR0></Bot>)xml");
+    servers.ServeCatalogue(R"(<C><Products><P language="en" name="Market"/></Products></C>)");
+    const auto form = servers.Open();
+    EXPECT_EQ(Entries(*form), (std::vector<Entry>{Placeholder, {QStringLiteral("Market"), CatalogueProductTag}}));
+}
+
+struct BrokenCatalogue {
+    const char *name;
+    QByteArray manifest;
+};
+
+class ProductListErrors : public ::testing::TestWithParam<BrokenCatalogue> {};
+
+// A catalogue the list cannot read is reported in one box; the entries
+// found before it stay, and the status line keeps the listing text.
+TEST_P(ProductListErrors, AreShownInABoxAndKeepTheEntriesFoundBefore)
+{
+    ProductServers servers;
+    servers.ServeBotManifest(BotManifest);
+    servers.ServeCatalogue(GetParam().manifest);
+    const auto form = servers.Open();
+    servers.program.boxes.shown.clear();
+    form->LoadProductList(QStringLiteral("en"));
+    ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
+    EXPECT_TRUE(servers.program.boxes.shown[0].text.startsWith(QStringLiteral("GetProductNames: ")))
+        << servers.program.boxes.shown[0].text.toStdString();
+    EXPECT_GT(servers.program.boxes.shown[0].text.size(), QStringLiteral("GetProductNames: ").size());
+    EXPECT_EQ(Entries(*form)[0], BotEntry);
+    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: updating list of products"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProductList, ProductListErrors,
+    ::testing::Values(BrokenCatalogue{"NotXml", "<Catalogue><Products>"},
+                      BrokenCatalogue{"NoProducts", "<Catalogue><Updater/></Catalogue>"},
+                      BrokenCatalogue{"NamelessProductOfTheLanguage",
+                                      R"(<C><Products><P language="en" name="A"/><P language="en"/></Products></C>)"}),
+    [](const auto &row) { return std::string(row.param.name); });
+} // namespace

@@ -1,0 +1,55 @@
+#include "ProductServers.h"
+
+#include "catalogue/ServerDocuments.h"
+#include "catalogue/Utils.h"
+#include "language/UiLanguages.h"
+#include "settings/LocalSettingsUnit.h"
+
+namespace varnix::test {
+
+namespace {
+// Nothing listens on port 9 of loopback, so every fetch fails at once.
+const QString NoServer = QStringLiteral("127.0.0.1:9");
+} // namespace
+
+void ProductServers::ServeCatalogue(const QByteArray &manifest)
+{
+    catalogue.Serve(CatalogueManifestPath.toUtf8(), Route::Ok(manifest));
+}
+
+void ProductServers::ServeSupplement(const QByteArray &supplement)
+{
+    catalogue.Serve(BotSupplementPath.toUtf8(), Route::Ok(supplement));
+}
+
+void ProductServers::ServeBotManifest(const QByteArray &manifest)
+{
+    bot.Serve(BotManifestPath.toUtf8(), Route::Ok(manifest));
+}
+
+void ProductServers::Ignore(const QString &productName, const QStringList &fileNames)
+{
+    TLocalSettings settings(program.PathOf(QStringLiteral("Settings/updaterConfig.xml")));
+    for (const QString &name : fileNames)
+        settings.AddFileIgnore(QStringLiteral("en"), productName, name);
+}
+
+std::unique_ptr<TmainForm> ProductServers::Open(bool catalogueUp, bool botUp)
+{
+    return std::make_unique<TmainForm>(
+        program.Services(catalogueUp ? catalogue.Host() : NoServer, botUp ? bot.Host() : NoServer));
+}
+
+QByteArray HashTextOf(const QByteArray &content)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (qsizetype done = 0; done < content.size(); done += 32768) {
+        const auto count = static_cast<std::uint16_t>(qMin<qsizetype>(32768, content.size() - done));
+        crc = Crc32Update(crc, content.constData() + done, count);
+    }
+    return QByteArray::number(static_cast<std::int32_t>(~crc));
+}
+
+QString Text(const char *english) { return Localize(QString::fromUtf8(english)); }
+
+} // namespace varnix::test
