@@ -5,6 +5,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <utility>
+
 namespace varnix {
 
 namespace {
@@ -34,6 +36,19 @@ private:
 TProductSelector::TProductSelector(QWidget *parent) : QComboBox(parent)
 {
     setItemDelegate(new TOwnerDrawDelegate(this));
+}
+
+void TProductSelector::showPopup()
+{
+    FPopupOpen = true;
+    QComboBox::showPopup();
+}
+
+void TProductSelector::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (std::exchange(FPopupOpen, false))
+        emit CloseUp();
 }
 
 QRect TProductSelector::SelectionFieldRect() const

@@ -21,8 +21,20 @@ public:
     // centred in the field's edit area.
     QRect SelectionFieldRect() const;
 
+    void showPopup() override;
+    // Announces that the drop-down list closed, whether or not the choice
+    // changed; hiding a list that was not open (as disabling does) is not
+    // a close-up.
+    void hidePopup() override;
+
+signals:
+    void CloseUp();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool FPopupOpen = false;
 };
 
 } // namespace varnix

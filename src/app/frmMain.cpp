@@ -41,6 +41,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     ConnectTray();
     connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { Guarded([this] { btnLanguageClick(); }); });
     ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));
+    ConnectProductCommands();
 
     Guarded([this] { FormCreate(); });
 }

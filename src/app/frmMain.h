@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QListWidgetItem;
 class QPainter;
 
 namespace Ui {
@@ -101,6 +102,13 @@ public:
     // the supplement's edition for the language.
     bool CheckBotSupplement(const QString &langId);
 
+    // Product downloads: fetch the manifest again and download every file
+    // whose row is ticked; true when no file failed.
+    bool DownloadBotProduct(const QString &langId, const QString &productName);
+    bool DownloadCatalogueProduct(const QString &langId, const QString &productName);
+    // Queues the supplement's edition of the bot's main program file.
+    void QueueBotSupplement(const QString &langId);
+
     std::unique_ptr<Ui::TmainForm> ui;
     QSystemTrayIcon *TrayIcon1;
     QMenu *PopupMenu1;
@@ -169,6 +177,19 @@ private:
     bool AddFileRow(const QString &listName, const QStringList &ignored);
     void ShowCheckOutcome(bool updateAvailable);
     void EndCheck(bool updateAvailable);
+    void BeginDownload();
+    bool IsRowTicked(const QString &listName) const;
+    void QueueFileDownload(const QString &host, const QString &url, const QString &localPath);
+
+    // Product and file commands.
+    void ConnectProductCommands();
+    int SelectedProductTag() const;
+    void cbSelectProductCloseUp();
+    void btnCheckClick();
+    void btnLoadClick();
+    void memFilesClickCheck(const QListWidgetItem &row);
+    void CheckSelectedProduct();
+    void ClearFocus();
 
     // Runs a command; an error it raises reaches the top-level display.
     template <typename Operation> void Guarded(Operation &&operation)

@@ -1,0 +1,152 @@
+#include "settings/LocalSettingsUnit.h"
+#include "support/ProductServers.h"
+#include "ui_frmMain.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace {
+const QString Harvest = QStringLiteral("Harvest");
+
+QStringList RowTexts(const TmainForm &form)
+{
+    QStringList texts;
+    for (int i = 0; i < form.ui->memFiles->count(); ++i)
+        texts << form.ui->memFiles->item(i)->text();
+    return texts;
+}
+
+QListWidgetItem *Row(const TmainForm &form, const QString &text)
+{
+    const auto rows = form.ui->memFiles->findItems(text, Qt::MatchExactly);
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+// The user opens the selector, picks entry `index` and the list closes.
+void Choose(TmainForm &form, int index)
+{
+    form.ui->cbSelectProduct->showPopup();
+    form.ui->cbSelectProduct->setCurrentIndex(index);
+    form.ui->cbSelectProduct->hidePopup();
+    QCoreApplication::processEvents();
+}
+
+int IndexOf(const TmainForm &form, const QString &product) { return form.ui->cbSelectProduct->findText(product); }
+
+QStringList Ignored(const ProductServers &servers)
+{
+    QStringList files;
+    TLocalSettings(servers.program.PathOf(QStringLiteral("Settings/updaterConfig.xml")))
+        .FilesToIgnore(QStringLiteral("en"), Harvest, files);
+    return files;
+}
+
+// Harvest: a.lua current, b.lua changed, c.lua missing in a folder chain
+// that does not exist yet, and two "same.txt" in different folders.
+class ProductCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        servers.program.WriteFile(QStringLiteral("Scripts/a.lua"), "a");
+        servers.program.WriteFile(QStringLiteral("Scripts/b.lua"), "old b");
+        servers.ServeBotManifest("<Bot/>");
+        servers.ServeCatalogue(R"(<Catalogue><Products>
+            <Product language="en" name="Harvest" info="Harvest info">
+              <File save="Scripts/a.lua" hash=")" + HashTextOf("a") + R"(" url="/files/a"/>
+              <File save="Scripts/b.lua" hash=")" + HashTextOf("new b") + R"(" url="/files/b"/>
+              <File save="Deep/er/still/c.lua" hash=")" + HashTextOf("c") + R"(" url="/files/c"/>
+              <File save="One/same.txt" hash=")" + HashTextOf("one") + R"(" url="/files/one"/>
+              <File save="Two/same.txt" hash=")" + HashTextOf("two") + R"(" url="/files/two"/>
+            </Product>
+          </Products></Catalogue>)");
+        for (const auto &[path, body] : {std::pair{"/files/a", "a"}, {"/files/b", "new b"}, {"/files/c", "c"},
+                                         {"/files/one", "one"}, {"/files/two", "two"}})
+            servers.catalogue.Serve(path, Route::Ok(body));
+    }
+
+    ProductServers servers;
+};
+} // namespace
+
+TEST_F(ProductCommands, ChoosingTheProductChecksItAndDropsThePlaceholder)
+{
+    const auto form = servers.Open();
+    ASSERT_EQ(form->ui->cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1);
+    Choose(*form, 0);
+    EXPECT_EQ(form->ui->cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1) << "the placeholder does nothing";
+    EXPECT_FALSE(form->ui->btnCheck->isEnabled());
+
+    Choose(*form, IndexOf(*form, Harvest));
+    EXPECT_EQ(form->ui->cbSelectProduct->findData(-1, Qt::UserRole), -1);
+    EXPECT_EQ(form->ui->cbSelectProduct->currentText(), Harvest);
+    EXPECT_EQ(RowTexts(*form), (QStringList{QStringLiteral("b.lua"), QStringLiteral("c.lua"),
+                                            QStringLiteral("same.txt"), QStringLiteral("same.txt")}));
+    EXPECT_TRUE(form->ui->btnCheck->isEnabled());
+    EXPECT_TRUE(form->ui->btnLoad->isEnabled());
+}
+
+TEST_F(ProductCommands, UntickingExcludesAFileAtOnceAndTickingBringsItBack)
+{
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+    Row(*form, QStringLiteral("c.lua"))->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(Ignored(servers), QStringList{QStringLiteral("c.lua")});
+
+    QTest::mouseClick(form->ui->btnCheck, Qt::LeftButton);
+    EXPECT_EQ(Row(*form, QStringLiteral("c.lua"))->checkState(), Qt::Unchecked);
+
+    Row(*form, QStringLiteral("c.lua"))->setCheckState(Qt::Checked);
+    EXPECT_TRUE(Ignored(servers).isEmpty());
+}
+
+TEST_F(ProductCommands, DownloadFetchesTheTickedFilesAndTheCheckAfterwardsListsOnlyTheRest)
+{
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+    Row(*form, QStringLiteral("b.lua"))->setCheckState(Qt::Unchecked);
+
+    QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
+
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "old b") << "unticked stays as it was";
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Deep/er/still/c.lua")), "c") << "folder chain created";
+    // One row of a name selects every entry that carries it.
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("One/same.txt")), "one");
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Two/same.txt")), "two");
+    EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("b.lua")});
+    EXPECT_EQ(Row(*form, QStringLiteral("b.lua"))->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
+    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
+    EXPECT_TRUE(servers.program.boxes.shown.empty());
+}
+
+TEST_F(ProductCommands, WithEveryRowUntickedNothingIsDownloaded)
+{
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+    for (int i = 0; i < form->ui->memFiles->count(); ++i)
+        form->ui->memFiles->item(i)->setCheckState(Qt::Unchecked);
+    const auto before = servers.catalogue.Requests().size();
+
+    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: downloading files.."));
+    EXPECT_EQ(servers.catalogue.Requests().size(), before + 1) << "only the manifest is fetched";
+    EXPECT_EQ(RowTexts(*form).size(), 4);
+}
+
+TEST_F(ProductCommands, AFileTheManifestNoLongerListsIsNotDownloaded)
+{
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+    servers.ServeCatalogue(R"(<C><Products><P language="en" name="Harvest" info="">
+        <F save="Scripts/b.lua" hash="1" url="/files/b"/></P></Products></C>)");
+    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "new b");
+    EXPECT_FALSE(QFile::exists(servers.program.PathOf(QStringLiteral("Deep/er/still/c.lua"))));
+}
