@@ -1,6 +1,8 @@
 // Steps that the bot download and the catalogue download share.
 #include "app/frmMain.h"
 #include "language/UiLanguages.h"
+#include "platform/FolderContainment.h"
+#include "platform/TError.h"
 #include "transfer/PollPause.h"
 #include "ui_frmMain.h"
 
@@ -28,6 +30,9 @@ bool TmainForm::IsRowTicked(const QString &listName) const
 
 void TmainForm::QueueFileDownload(const QString &host, const QString &url, const QString &localPath)
 {
+    if (!WritesStayInside(localPath, QDir::currentPath()))
+        throw TError(QStringLiteral("The folder of \"%1\" leads outside the program folder; nothing was downloaded.")
+                         .arg(QDir::toNativeSeparators(localPath)));
     // A folder that cannot be made fails the file's job in the batch, where
     // it is reported with the others.
     QDir().mkpath(QFileInfo(localPath).absolutePath());

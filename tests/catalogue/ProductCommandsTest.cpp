@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,4 +150,21 @@ TEST_F(ProductCommands, AFileTheManifestNoLongerListsIsNotDownloaded)
     EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "new b");
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(QStringLiteral("Deep/er/still/c.lua"))));
+}
+
+TEST_F(ProductCommands, AFolderLinkedOutsideTheProgramFolderIsNeverWrittenThrough)
+{
+    QTemporaryDir outside;
+    QDir(servers.program.Folder()).removeRecursively();
+    QDir().mkpath(servers.program.Folder());
+    ASSERT_TRUE(QFile::link(outside.path(), servers.program.PathOf(QStringLiteral("Deep"))));
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+
+    QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
+
+    EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    ASSERT_FALSE(servers.program.boxes.shown.empty());
+    EXPECT_TRUE(servers.program.boxes.shown.back().text.contains(QStringLiteral("outside the program folder")));
+    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
 }
