@@ -70,10 +70,12 @@ TEST(ProductList, WithoutTheBotHostNoProductIsOfferedAtAll)
     servers.ServeCatalogue(Catalogue);
     const auto form = servers.Open(true, false);
     EXPECT_EQ(Entries(*form), std::vector<Entry>{Placeholder});
+    // The start-up check of the updater's own build asks the catalogue host.
+    const auto before = servers.catalogue.Requests().size();
     form->LoadProductList(QStringLiteral("en"));
     EXPECT_EQ(form->ui->cbSelectProduct->count(), 0);
     EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
-    EXPECT_TRUE(servers.catalogue.Requests().empty());
+    EXPECT_EQ(servers.catalogue.Requests().size(), before) << "the catalogue is not asked for products";
 }
 
 TEST(ProductList, WithoutTheCatalogueHostTheBotEntryStandsAlone)

@@ -171,7 +171,8 @@ TEST_F(SelfUpdateWindow, AsksWithTheInformationBoxAndDoesNothingOnNoUntilTheNext
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(question.defaultButton, QMessageBox::No);
     EXPECT_NE(question.owner, nullptr);
-    EXPECT_EQ(server.Requests().size(), 1u) << "only the manifest is fetched";
+    for (const auto &request : server.Requests())
+        EXPECT_TRUE(request.path.endsWith("/updater.xml")) << "only manifests are fetched: " << request.path.toStdString();
     EXPECT_TRUE(program.processes.started.empty());
 
     EXPECT_FALSE(Start(QMessageBox::No));

@@ -226,13 +226,14 @@ TEST_F(Batch, TimerRunsAgainOnlyWhenItRanBeforeAndAutoCheckIsOn)
 TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
 {
     constexpr int Files = 10;
-    const QByteArray body = Content(65536, 'n');
+    // Larger than the worker's 64 KiB write, so a dripping file shows on disk.
+    const QByteArray body = Content(512 * 1024, 'n');
     QFile list(program.PathOf(QStringLiteral("jobs.txt")));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     for (int i = 0; i < Files; ++i) {
-        // Even files arrive at once, odd ones drip for about a second.
+        // Even files arrive at once, odd ones drip for about two seconds.
         const QByteArray path = "/f" + QByteArray::number(i);
-        server.Serve(path, i % 2 ? Route::Drip(body, 4096, 60) : Route::Ok(body));
+        server.Serve(path, i % 2 ? Route::Drip(body, 16384, 60) : Route::Ok(body));
         program.WriteFile(QStringLiteral("f%1").arg(i), "old");
         list.write(path + '\t' + program.PathOf(QStringLiteral("f%1").arg(i)).toUtf8() + '\n');
     }
