@@ -5,7 +5,7 @@
 # the batch's peak memory. The batch syncs every file to disk before it
 # renames it into place; curl and aria2c do not, so they are also timed
 # followed by a sync of their folder.
-#   RUNS   hyperfine runs per command (default 5)
+#   RUNS   hyperfine runs per command (default 5); WARMUP warm-up runs (default 1)
 #   SETS   which file sets to run: "small", "large" or both (the default)
 #   WORK   folder for the files, on the disk to measure (default: a new
 #          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
@@ -13,6 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 runs=${RUNS:-5}
+warmup=${WARMUP:-1}
 sets=${SETS:-small large}
 work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"
@@ -61,7 +62,7 @@ for set in $sets; do
     sed "s|^/\(.*\)|http://$host/\1\n  out=\1|" "$work/$set.list" >"$work/$set.aria2"
     out="$work/out/$set"
     echo "== $count files of $(du -k "$work/www/$set/f0.bin" | cut -f1) KiB =="
-    hyperfine --warmup 1 --runs "$runs" --export-json "$work/$set.json" \
+    hyperfine --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
         --prepare "rm -rf $work/out && mkdir -p $out && sync" \
         -n "batch (synced)" "$batch $host $work/$set.jobs" \
         -n "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \
