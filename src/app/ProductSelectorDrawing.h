@@ -8,9 +8,6 @@ class QPalette;
 
 namespace varnix {
 
-// What the selector shows for the bot's own product in place of its name.
-inline const QString BotProductTitle = QStringLiteral("Vivodarevu Ded - Main files and English database");
-
 // The ground of a selected entry, whatever the visual style.
 inline const QColor SelectedEntryColor(0xa6, 0xca, 0xf0);
 

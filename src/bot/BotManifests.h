@@ -10,6 +10,8 @@ namespace varnix {
 
 // The product key of the bot's own entry in the bot manifest.
 inline const QString BotProductKey = QStringLiteral("Quorvatin(en)");
+// What the window shows for that entry in place of its key.
+inline const QString BotProductTitle = QStringLiteral("Vivodarevu Ded - Main files and English database");
 
 // Writes the tabs inside the quoted attribute values of "<PNews" start tags
 // as "&#9;", because the XML parser turns a literal tab in an attribute value

@@ -1,5 +1,6 @@
 #include "app/ProductSelectorDrawing.h"
 #include "app/frmMain.h"
+#include "bot/BotManifests.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"
 
