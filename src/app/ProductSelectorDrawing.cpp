@@ -4,6 +4,7 @@
 #include "app/Look.h"
 #include "app/frmMain.h"
 #include "bot/BotManifests.h"
+#include "catalogue/ProductList.h"
 #include "ui_frmMain.h"
 
 #include <QFontMetrics>
@@ -19,7 +20,7 @@ constexpr int LogoGap = 4;
 const QString Ellipsis = QStringLiteral("...");
 } // namespace
 
-bool IsBotEntry(int tag, const QString &text) { return tag == 1 && SameTextAscii(text, BotProductKey); }
+bool IsBotEntry(int tag, const QString &text) { return tag == BotProductTag && SameTextAscii(text, BotProductKey); }
 
 TSelectorEntryLook PlanSelectorEntry(const QRect &rect, int tag, const QString &text, bool selected,
                                      const QPalette &palette)
@@ -61,7 +62,7 @@ void TmainForm::cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect
     QComboBox *selector = ui->cbSelectProduct;
     if (Index < 0 || Index >= selector->count())
         return;
-    const TSelectorEntryLook look = PlanSelectorEntry(Rect, selector->itemData(Index, Qt::UserRole).toInt(),
+    const TSelectorEntryLook look = PlanSelectorEntry(Rect, selector->itemData(Index, ProductTagRole).toInt(),
                                                       selector->itemText(Index), selected, selector->palette());
     canvas.fillRect(Rect, look.brush);
     if (look.botEntry) {
