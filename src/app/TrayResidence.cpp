@@ -28,6 +28,8 @@ void TmainForm::ConnectTray()
     connect(miShow, &QAction::triggered, this, [this] { Guarded([this] { RestoreFromTray(); }); });
     connect(miAutoCheck, &QAction::triggered, this, [this] { Guarded([this] { miAutoCheckClick(); }); });
     connect(miClose, &QAction::triggered, this, [this] { Guarded([this] { miCloseClick(); }); });
+    connect(miCheckForUpdates, &QAction::triggered, this, [this] { Guarded([this] { miCheckForUpdatesClick(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
 }
 
 void TmainForm::ShowTrayIcon()

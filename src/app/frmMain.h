@@ -162,6 +162,11 @@ private:
     void RestoreFromTray();
     void miAutoCheckClick();
     void miCloseClick();
+    void Timer1Timer();
+    void miCheckForUpdatesClick();
+    // The bot check of the timer and the tray menu; none when it could not
+    // run (something else runs, or the bot is not offered).
+    std::optional<bool> RunTrayCheck();
     bool CloseQuery() const;
 
     void DownloadAndHandOver(pugi::xml_node buildEntry, pugi::xml_node helperEntry);
