@@ -52,7 +52,10 @@ public:
         }
         if (FOptions.requireLength && contentLength == 0)
             return false;
-        if (!FPart.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        // Created anew: a leftover part file is removed first, so that a
+        // link standing in its place is never written through.
+        QFile::remove(FPart.fileName());
+        if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             failure =
                 QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
             return false;

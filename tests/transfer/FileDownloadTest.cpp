@@ -114,6 +114,18 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
     }
 }
 
+TEST_F(FileDownload, APartFileLinkIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("victim"));
+    WriteAll(target, "must stay");
+    ASSERT_TRUE(QFile::link(target, TFileDownload::PartFileName(Destination())));
+    server.Serve("/file", Route::Ok("new"));
+    EXPECT_EQ(Download("/file", Destination()), QString());
+    EXPECT_EQ(ReadAll(Destination()), "new");
+    EXPECT_EQ(ReadAll(target), "must stay");
+}
+
 TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
 {
     server.Serve("/file", Route::Ok("moved here"));
