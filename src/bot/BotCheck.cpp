@@ -2,7 +2,6 @@
 #include "bot/BotManifests.h"
 #include "bot/News.h"
 #include "catalogue/CheckPump.h"
-#include "catalogue/ElementChildren.h"
 #include "catalogue/ManifestPaths.h"
 #include "catalogue/ManifestXml.h"
 #include "catalogue/ServerDocuments.h"
@@ -53,7 +52,7 @@ bool TmainForm::CheckBotProduct(const QString &langId, const QString &productNam
         return false;
     }
 
-    const auto children = ElementChildren(entry);
+    const auto children = ChildElements(entry);
     StartCheckProgress(static_cast<int>(children.size()));
     TCheckPump pump;
     for (int index = 0; index < static_cast<int>(children.size()); ++index) {

@@ -1,7 +1,6 @@
 #include "app/frmMain.h"
 #include "catalogue/CatalogueManifest.h"
 #include "catalogue/CheckPump.h"
-#include "catalogue/ElementChildren.h"
 #include "catalogue/ManifestPaths.h"
 #include "catalogue/ManifestXml.h"
 #include "catalogue/ServerDocuments.h"
@@ -27,7 +26,7 @@ bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &prod
     const pugi::xml_document manifest = ParseManifest(text);
     TCheckPump pump;
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
-        const auto files = ElementChildren(product);
+        const auto files = ChildElements(product);
         StartCheckProgress(static_cast<int>(files.size()));
         ShowNews(InformationText(product));
         for (int index = 0; index < static_cast<int>(files.size()); ++index) {
