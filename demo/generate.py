@@ -16,6 +16,9 @@ from xml.sax.saxutils import quoteattr
 
 BOT_FOLDER = "update/zoz"
 LANGUAGE = "en"
+# The bot manifest's entry for the updater itself: published, never listed,
+# and never written into the program folder, where the real program runs.
+UPDATER_FILE = "Varnix Updater.exe"
 
 
 def hash_text(data: bytes) -> str:
@@ -53,11 +56,19 @@ class DemoFile:
         return "0" if self.hash_zero else hash_text(self.content)
 
     def starting_content(self):
-        if self.start == "missing":
+        if self.start == "missing" or self.local == UPDATER_FILE:
             return None
         if self.start == "different":
             return self.content[: len(self.content) // 2] + b"(older build)"
         return self.content
+
+    def listed(self) -> bool:
+        """Whether a check of the starting program folder lists the file. A
+        hash of "0" is never compared, so such a file is listed only when
+        missing."""
+        if self.local == UPDATER_FILE:
+            return False
+        return self.start == "missing" or (self.start == "different" and not self.hash_zero)
 
 
 def attributes(**values: str) -> str:
@@ -71,7 +82,7 @@ RUSSIAN_PROGRAM = binary("Quorvatin.exe ru", 2 * 1024 * 1024)
 
 BOT_FILES = [
     DemoFile("{AppDir}/Quorvatin.exe", "Quorvatin.exe", "Quorvatin.exe", MAIN_PROGRAM, "different"),
-    DemoFile("{AppDir}/Varnix Updater.exe", "Varnix Updater.exe", "VarnixUpdater.exe", b"never listed"),
+    DemoFile("{AppDir}/" + UPDATER_FILE, UPDATER_FILE, "VarnixUpdater.exe", b"never listed"),
     DemoFile("{AppDir}/Data/items.db", "Data/items.db", "data/items.db", binary("items", 3 * 1024 * 1024), "different"),
     DemoFile("{AppDir}/Data/maps/world.map", "Data/maps/world.map", "data/maps/world.map",
              binary("world", 1536 * 1024), "missing"),
@@ -188,12 +199,20 @@ def catalogue_manifest() -> bytes:
 
 # ---- Writing --------------------------------------------------------------
 
+def bot_served_path(root: pathlib.Path, f: DemoFile) -> pathlib.Path:
+    return root / "bot" / BOT_FOLDER / f.url
+
+
+def catalogue_served_path(root: pathlib.Path, f: DemoFile) -> pathlib.Path:
+    return root / "catalogue" / f.url.lstrip("/")
+
+
 def write_servers(root: pathlib.Path) -> None:
     catalogue = root / "catalogue"
     bot = root / "bot" / BOT_FOLDER
     write(bot / "updater.xml", bot_manifest())
     for f in BOT_FILES:
-        write(bot / f.url, f.content)
+        write(bot_served_path(root, f), f.content)
     write(bot / "ru" / "Quorvatin.exe", RUSSIAN_PROGRAM)
     write(catalogue / "quorvatinUpdater.xml", supplement())
     write(catalogue / "quorvatin" / "en" / "Quorvatin.exe", MAIN_PROGRAM)
@@ -201,13 +220,13 @@ def write_servers(root: pathlib.Path) -> None:
     write(catalogue / "updater.xml", catalogue_manifest())
     for product in PRODUCTS:
         for f in product.files:
-            write(catalogue / f.url.lstrip("/"), f.content)
+            write(catalogue_served_path(root, f), f.content)
 
 
 def write_program(program: pathlib.Path) -> None:
     for f in BOT_FILES + [f for product in PRODUCTS for f in product.files]:
         content = f.starting_content()
-        if content is not None and f.local != "Varnix Updater.exe":
+        if content is not None:
             write(program / f.local, content)
 
 
