@@ -29,15 +29,6 @@ QListWidgetItem *Row(const TmainForm &form, const QString &text)
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
-// The user opens the selector, picks entry `index` and the list closes.
-void Choose(TmainForm &form, int index)
-{
-    form.ui->cbSelectProduct->showPopup();
-    form.ui->cbSelectProduct->setCurrentIndex(index);
-    form.ui->cbSelectProduct->hidePopup();
-    QCoreApplication::processEvents();
-}
-
 int IndexOf(const TmainForm &form, const QString &product) { return form.ui->cbSelectProduct->findText(product); }
 
 QStringList Ignored(const ProductServers &servers)

@@ -285,19 +285,44 @@ private:
     const std::atomic<bool> &FStopping;
 };
 
+namespace {
+// Binds to a free port by its number: such a listener keeps its port when
+// it stops listening, so that it can listen there again (SetDown).
+int ListenOnFreePort(quint16 &port)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool found = probe >= 0 &&
+                           ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                           ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        if (probe >= 0)
+            ::close(probe);
+        if (!found)
+            break;
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Its connections inherit the reuse, so that closed ones waiting out
+        // their time do not keep the listener from listening again.
+        const int reuse = 1;
+        if (listener >= 0 && ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+            ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::listen(listener, SOMAXCONN) == 0) {
+            port = ntohs(address.sin_port);
+            return listener;
+        }
+        if (listener >= 0)
+            ::close(listener); // someone took the port meanwhile: another one
+    }
+    throw std::runtime_error("the loopback server cannot listen");
+}
+} // namespace
+
 LoopbackHttpServer::LoopbackHttpServer()
 {
-    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0; // the system picks a free port
-    socklen_t length = sizeof address;
-    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(FListener, SOMAXCONN) != 0 ||
-        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("the loopback server cannot listen");
-    FPort = ntohs(address.sin_port);
+    FListener = ListenOnFreePort(FPort);
     FAcceptor = std::thread([this] { AcceptLoop(); });
 }
 
@@ -314,6 +339,22 @@ void LoopbackHttpServer::Serve(const QByteArray &path, Route route)
 {
     std::lock_guard guard(FLock);
     FRoutes[path] = std::move(route);
+}
+
+void LoopbackHttpServer::SetDown(bool down)
+{
+    if (down == FDown.load())
+        return;
+    if (down) {
+        FDown = true;
+        // Ends the listening (queued connections are refused) but not the
+        // binding to the port.
+        ::shutdown(FListener, SHUT_RD);
+    } else if (::listen(FListener, SOMAXCONN) == 0) {
+        FDown = false;
+    } else {
+        throw std::runtime_error("the loopback server cannot listen again");
+    }
 }
 
 QString LoopbackHttpServer::Host() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
@@ -351,6 +392,10 @@ Route LoopbackHttpServer::RouteFor(const QByteArray &path) const
 void LoopbackHttpServer::AcceptLoop()
 {
     while (!Stopping()) {
+        if (FDown.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(PollStepMs));
+            continue;
+        }
         pollfd entry{FListener, POLLIN, 0};
         if (::poll(&entry, 1, PollStepMs) <= 0)
             continue;

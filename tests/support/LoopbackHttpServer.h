@@ -80,6 +80,11 @@ public:
     // Sets (or replaces) the answer for a request path, e.g. "/updater.xml".
     void Serve(const QByteArray &path, Route route);
 
+    // A server that is down refuses every connection, as a host nothing
+    // listens on. It keeps its port, so it comes back where the program
+    // expects it.
+    void SetDown(bool down);
+
     quint16 Port() const { return FPort; }
     QString Host() const;                         // "127.0.0.1:port", the form the program's hosts take
     QByteArray Url(const QByteArray &path) const; // "http://127.0.0.1:port" + path
@@ -101,6 +106,7 @@ private:
     int FListener = -1;
     quint16 FPort = 0;
     std::atomic<bool> FStopping{false};
+    std::atomic<bool> FDown{false};
     mutable std::mutex FLock;
     std::map<QByteArray, Route> FRoutes;
     std::vector<RecordedRequest> FRequests;

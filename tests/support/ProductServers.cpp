@@ -4,6 +4,7 @@
 #include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
 #include "settings/LocalSettingsUnit.h"
+#include "ui_frmMain.h"
 
 namespace varnix::test {
 
@@ -38,6 +39,14 @@ std::unique_ptr<TmainForm> ProductServers::Open(bool catalogueUp, bool botUp)
 {
     return std::make_unique<TmainForm>(
         program.Services(catalogueUp ? catalogue.Host() : NoServer, botUp ? bot.Host() : NoServer));
+}
+
+void Choose(TmainForm &form, int index)
+{
+    form.ui->cbSelectProduct->showPopup();
+    form.ui->cbSelectProduct->setCurrentIndex(index);
+    form.ui->cbSelectProduct->hidePopup();
+    QCoreApplication::processEvents();
 }
 
 QByteArray HashTextOf(const QByteArray &content)

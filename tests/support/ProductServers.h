@@ -28,6 +28,10 @@ public:
     TestProgram program;
 };
 
+// The user opens the product selector, picks entry `index` and the list
+// closes, which checks that product.
+void Choose(TmainForm &form, int index);
+
 // The hash text of content, as the manifests write it.
 QByteArray HashTextOf(const QByteArray &content);
 
