@@ -15,21 +15,11 @@ using namespace varnix::test;
 namespace {
 const QString Harvest = QStringLiteral("Harvest");
 
-QStringList RowTexts(const TmainForm &form)
-{
-    QStringList texts;
-    for (int i = 0; i < form.ui->memFiles->count(); ++i)
-        texts << form.ui->memFiles->item(i)->text();
-    return texts;
-}
-
 QListWidgetItem *Row(const TmainForm &form, const QString &text)
 {
     const auto rows = form.ui->memFiles->findItems(text, Qt::MatchExactly);
     return rows.isEmpty() ? nullptr : rows.first();
 }
-
-int IndexOf(const TmainForm &form, const QString &product) { return form.ui->cbSelectProduct->findText(product); }
 
 QStringList Ignored(const ProductServers &servers)
 {

@@ -6,6 +6,8 @@
 #include "settings/LocalSettingsUnit.h"
 #include "ui_frmMain.h"
 
+#include <QCoreApplication>
+
 namespace varnix::test {
 
 namespace {
@@ -47,6 +49,16 @@ void Choose(TmainForm &form, int index)
     form.ui->cbSelectProduct->setCurrentIndex(index);
     form.ui->cbSelectProduct->hidePopup();
     QCoreApplication::processEvents();
+}
+
+int IndexOf(const TmainForm &form, const QString &product) { return form.ui->cbSelectProduct->findText(product); }
+
+QStringList RowTexts(const TmainForm &form)
+{
+    QStringList texts;
+    for (int i = 0; i < form.ui->memFiles->count(); ++i)
+        texts << form.ui->memFiles->item(i)->text();
+    return texts;
 }
 
 QByteArray HashTextOf(const QByteArray &content)

@@ -12,6 +12,10 @@ namespace varnix::test {
 // nothing listens on.
 class ProductServers {
 public:
+    ProductServers() = default;
+    // The program folder inside `programParent` (see TestProgram).
+    explicit ProductServers(const QString &programParent) : program(programParent) {}
+
     void ServeCatalogue(const QByteArray &manifest);
     void ServeSupplement(const QByteArray &supplement);
     void ServeBotManifest(const QByteArray &manifest);
@@ -31,6 +35,10 @@ public:
 // The user opens the product selector, picks entry `index` and the list
 // closes, which checks that product.
 void Choose(TmainForm &form, int index);
+int IndexOf(const TmainForm &form, const QString &product);
+
+// The texts of the file list's rows, in order.
+QStringList RowTexts(const TmainForm &form);
 
 // The hash text of content, as the manifests write it.
 QByteArray HashTextOf(const QByteArray &content);

@@ -40,6 +40,11 @@ int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, con
 
 TestProgram::TestProgram() { WriteFile(QStringLiteral("Varnix Updater"), "program"); }
 
+TestProgram::TestProgram(const QString &parentFolder) : FFolder(parentFolder + QStringLiteral("/program-XXXXXX"))
+{
+    WriteFile(QStringLiteral("Varnix Updater"), "program");
+}
+
 AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
 {
     return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {},

@@ -65,6 +65,9 @@ public:
 class TestProgram {
 public:
     TestProgram();
+    // A program folder made inside `parentFolder`, so that a test can see
+    // whether anything was written beside it.
+    explicit TestProgram(const QString &parentFolder);
     AppServices Services(const QString &catalogueHost, const QString &botHost);
     QString Folder() const { return FFolder.path(); }
     QString PathOf(const QString &relative) const { return FFolder.filePath(relative); }
