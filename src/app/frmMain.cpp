@@ -98,15 +98,33 @@ void TmainForm::FormDestroy()
     FConfig.reset();
 }
 
+namespace {
+QString IgnoreListFile(const AppServices &services)
+{
+    return services.ProgramFolder() + QStringLiteral("/Settings/updaterConfig.xml");
+}
+} // namespace
+
 void TmainForm::OpenSettings()
 {
-    FConfig = std::make_unique<TLocalSettings>(FServices.ProgramFolder() + QStringLiteral("/Settings/updaterConfig.xml"));
+    FConfig = std::make_unique<TLocalSettings>(IgnoreListFile(FServices));
     if (const auto &unreadable = FConfig->Unreadable())
         FServices.boxes->Show({this, QStringLiteral("Varnix Updater"),
                                QStringLiteral("The settings file could not be read (%1). It was kept as %2, and a "
                                               "new, empty list of ignored files was started.")
                                    .arg(unreadable->reason, QDir::toNativeSeparators(unreadable->keptAs)),
                                QMessageBox::Warning});
+}
+
+TLocalSettings &TmainForm::Config()
+{
+    // Window creation stops at a store it cannot open, and the window stays
+    // up without one; a command that needs it says so rather than crash.
+    if (!FConfig)
+        throw TError(QStringLiteral("The settings file %1 could not be opened when the program started. Restart "
+                                    "the program once the file can be read.")
+                         .arg(QDir::toNativeSeparators(IgnoreListFile(FServices))));
+    return *FConfig;
 }
 
 bool TmainForm::event(QEvent *event)

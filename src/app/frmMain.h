@@ -146,6 +146,8 @@ private:
     void ShowTransferErrorBox(const QString &reason, const QString &detail);
     void RemoveFileRow(const QString &fileName);
     void OpenSettings();
+    // The ignore-list store; raises when window creation could not open it.
+    TLocalSettings &Config();
 
     // Interface language: the preferences file, the texts, the flag menu.
     void LoadPreferences();

@@ -43,7 +43,7 @@ bool TmainForm::CheckBotProduct(const QString &langId, const QString &productNam
     if (!FetchManifest(FServices.hosts.bot, BotManifestPath, text))
         return false;
     QStringList ignored;
-    FConfig->FilesToIgnore(langId, productName, ignored);
+    Config().FilesToIgnore(langId, productName, ignored);
     const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(text));
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     if (!entry) {

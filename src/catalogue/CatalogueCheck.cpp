@@ -22,7 +22,7 @@ bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &prod
     if (!FetchManifest(FServices.hosts.catalogue, CatalogueManifestPath, text))
         return false;
     QStringList ignored;
-    FConfig->FilesToIgnore(langId, productName, ignored);
+    Config().FilesToIgnore(langId, productName, ignored);
     const pugi::xml_document manifest = ParseManifest(text);
     TCheckPump pump;
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {

@@ -58,9 +58,9 @@ void TmainForm::memFilesClickCheck(const QListWidgetItem &row)
 {
     const QString product = ui->cbSelectProduct->currentText();
     if (row.checkState() == Qt::Checked)
-        FConfig->DeleteFileIgnore(LangId, product, row.text());
+        Config().DeleteFileIgnore(LangId, product, row.text());
     else
-        FConfig->AddFileIgnore(LangId, product, row.text());
+        Config().AddFileIgnore(LangId, product, row.text());
 }
 
 void TmainForm::CheckSelectedProduct()

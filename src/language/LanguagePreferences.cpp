@@ -46,7 +46,9 @@ void WritePreference(const QString &file, const QString &key, int value)
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(key, value);
     settings.sync();
-    if (settings.status() != QSettings::NoError)
+    // A format error only says that lines of the old file could not be
+    // read; the file has been written anew all the same.
+    if (settings.status() == QSettings::AccessError)
         FailToWrite(file, QStringLiteral("the file cannot be saved."));
 }
 
