@@ -1,0 +1,204 @@
+// The demo content served by a real web server, nginx, on loopback: each
+// product is checked and downloaded through the window, and a second check
+// finds everything current. Our own loopback server knows only what we
+// taught it; this one answers as servers in the field do.
+#include "support/ProductServers.h"
+#include "ui_frmMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace {
+QString FindProgram(const QString &name)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                            : onPath;
+}
+
+sockaddr_in Loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A port the system gives out as free at this moment.
+quint16 FreeLoopbackPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    ::close(socket);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+bool Accepts(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(port);
+    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(socket);
+    return connected;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// nginx in the foreground as one process, serving two folders on two free
+// loopback ports, with its configuration, logs and temporary files in a
+// folder of its own. It is stopped when this object ends, and by the
+// system if the test process dies first.
+class NginxHosts {
+public:
+    NginxHosts(const QString &nginx, const QString &catalogueRoot, const QString &botRoot)
+    {
+        // A port found free can be taken before nginx binds it; try anew.
+        for (int attempt = 0; attempt < 3 && !FReady; ++attempt)
+            FReady = Start(nginx, catalogueRoot, botRoot);
+    }
+    ~NginxHosts() { Stop(); }
+    NginxHosts(const NginxHosts &) = delete;
+    NginxHosts &operator=(const NginxHosts &) = delete;
+
+    bool Ready() const { return FReady; }
+    QString Host(quint16 port) const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    QString ErrorLog() const { return QString::fromUtf8(ReadAll(FFolder.filePath(QStringLiteral("error.log")))); }
+
+    quint16 cataloguePort = 0;
+    quint16 botPort = 0;
+
+private:
+    bool Start(const QString &nginx, const QString &catalogueRoot, const QString &botRoot)
+    {
+        Stop();
+        cataloguePort = FreeLoopbackPort();
+        botPort = FreeLoopbackPort();
+        const QString configuration = FFolder.filePath(QStringLiteral("nginx.conf"));
+        QFile file(configuration);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write(Configuration(catalogueRoot, botRoot).toUtf8());
+        file.close();
+
+        FProcess.setProgram(nginx);
+        FProcess.setArguments({QStringLiteral("-p"), FFolder.path(), QStringLiteral("-c"), configuration,
+                               QStringLiteral("-e"), FFolder.filePath(QStringLiteral("error.log"))});
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        FProcess.start();
+        if (!FProcess.waitForStarted())
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (FProcess.state() == QProcess::Running && waited.elapsed() < 10000) {
+            if (Accepts(cataloguePort) && Accepts(botPort))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    QString Configuration(const QString &catalogueRoot, const QString &botRoot) const
+    {
+        const auto inFolder = [this](const char *name) {
+            return u'"' + FFolder.filePath(QString::fromLatin1(name)) + u'"';
+        };
+        return QStringLiteral("daemon off;\nmaster_process off;\npid %1;\nevents { worker_connections 64; }\n"
+                              "http {\n  access_log off;\n  default_type application/octet-stream;\n"
+                              "  client_body_temp_path %2;\n  proxy_temp_path %3;\n  fastcgi_temp_path %4;\n"
+                              "  uwsgi_temp_path %5;\n  scgi_temp_path %6;\n"
+                              "  server { listen 127.0.0.1:%7; root \"%8\"; }\n"
+                              "  server { listen 127.0.0.1:%9; root \"%10\"; }\n}\n")
+            .arg(inFolder("nginx.pid"), inFolder("body"), inFolder("proxy"), inFolder("fastcgi"), inFolder("uwsgi"),
+                 inFolder("scgi"), QString::number(cataloguePort), catalogueRoot, QString::number(botPort))
+            .arg(botRoot);
+    }
+
+    void Stop()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(5000)) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+    bool FReady = false;
+};
+} // namespace
+
+TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
+{
+    const QString nginx = FindProgram(QStringLiteral("nginx"));
+    if (nginx.isEmpty())
+        GTEST_SKIP() << "nginx is not installed";
+    const QString python = FindProgram(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3, which writes the demo content, is not installed";
+
+    TestProgram program;
+    QTemporaryDir content;
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedChannels);
+    generator.start(python, {QStringLiteral(DEMO_GENERATOR), content.path(), program.Folder()});
+    ASSERT_TRUE(generator.waitForFinished(60000) && generator.exitCode() == 0) << "the demo content was not written";
+
+    const QString catalogueRoot = content.filePath(QStringLiteral("catalogue"));
+    const NginxHosts hosts(nginx, catalogueRoot, content.filePath(QStringLiteral("bot")));
+    ASSERT_TRUE(hosts.Ready()) << hosts.ErrorLog().toStdString();
+    TmainForm form(program.Services(hosts.Host(hosts.cataloguePort), hosts.Host(hosts.botPort)));
+
+    const struct {
+        QString product;
+        QString file;      // a file the download must bring, below the program folder
+        QString published; // where the server keeps it
+    } products[] = {
+        {QStringLiteral("Harvest Route Planner"), QStringLiteral("Scripts/Harvest/routes/north.route"),
+         QStringLiteral("files/harvest/north.route")},
+        {QStringLiteral("Quorvatin(en)"), QStringLiteral("Quorvatin.exe"), QStringLiteral("quorvatin/en/Quorvatin.exe")},
+    };
+    for (const auto &entry : products) {
+        SCOPED_TRACE(entry.product.toStdString());
+        const int index = IndexOf(form, entry.product);
+        ASSERT_GE(index, 0) << form.ui->lblStatus->text().toStdString();
+        Choose(form, index);
+        EXPECT_EQ(form.ui->lblStatus->text(), Text("Status: update is available"));
+        EXPECT_TRUE(RowTexts(form).contains(QFileInfo(entry.file).fileName()));
+
+        QTest::mouseClick(form.ui->btnLoad, Qt::LeftButton);
+        EXPECT_TRUE(program.boxes.shown.empty()) << program.boxes.shown.front().text.toStdString();
+        EXPECT_EQ(program.ReadFile(entry.file), ReadAll(QDir(catalogueRoot).filePath(entry.published)));
+
+        QTest::mouseClick(form.ui->btnCheck, Qt::LeftButton);
+        EXPECT_EQ(form.ui->lblStatus->text(), Text("Status: update is not required"));
+        EXPECT_TRUE(RowTexts(form).isEmpty()) << RowTexts(form).join(u' ').toStdString();
+        EXPECT_FALSE(form.ui->btnLoad->isEnabled());
+    }
+}
