@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 #include "language/LanguageFlags.h"
 #include "language/UiLanguages.h"
+#include "support/HostileFiles.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"
 
@@ -142,4 +143,56 @@ TEST_F(LanguageChoiceTest, UnwritablePreferencesRaiseAnErrorNamingTheFileWhileTh
         << program.boxes.shown[0].text.toStdString();
     EXPECT_EQ(UiLanguageIndex, 4);
     EXPECT_EQ(form->ui->btnCheck->text(), QStringLiteral("확인"));
+}
+
+// A broken, binary, empty or huge preferences file: what can be read is
+// used, and a choice is written over it without a complaint.
+TEST_F(LanguageChoiceTest, WhatCanBeReadIsUsedAndAChoiceIsWrittenOverIt)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        int language;
+    };
+    // About 50 MB of comments and keys this program does not know.
+    QByteArray huge = "[Interface]\nLanguage=2\n[Other]\n";
+    for (int k = 0; huge.size() < 50 * 1024 * 1024; ++k)
+        huge += "; " + QByteArray(1000, 'c') + "\nKey" + QByteArray::number(k) + '=' + QByteArray(1000, 'v') + '\n';
+    const Case cases[] = {
+        {"broken", QByteArray("[Interface\nLanguage=3\n\0\xff=\n[Updates]AutoCheck=0", 44), 3},
+        {"binary", QByteArray("\0\xff\xfe[Interface]\x01\nLanguage=3", 26), 0},
+        {"empty", "", 0},
+        {"huge", huge, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        program.boxes.shown.clear();
+        UiLanguageIndex = 0;
+        const auto form = StartWith(c.content);
+        EXPECT_EQ(UiLanguageIndex, c.language);
+        OpenLanguageMenu(*form)->actions().at(4)->trigger();
+
+        EXPECT_TRUE(program.boxes.shown.empty()) << program.boxes.shown.front().text.toStdString();
+        EXPECT_EQ(Written(QStringLiteral("Interface/Language")).toInt(), 4);
+    }
+}
+
+// An unwritable one is read; a choice is reported and the file left as it was.
+TEST_F(LanguageChoiceTest, AnUnwritableFileIsReadAndAChoiceIsReported)
+{
+    const QByteArray content = "[Interface]\nLanguage=2\n";
+    program.WriteFile(PreferencesFile, content);
+    const test::Unwritable readOnly(program.PathOf(PreferencesFile));
+    if (!readOnly.Held())
+        GTEST_SKIP() << "this file system cannot make a file unwritable";
+    const auto form = StartWith(QByteArray());
+    EXPECT_EQ(UiLanguageIndex, 2);
+    OpenLanguageMenu(*form)->actions().at(4)->trigger();
+
+    ASSERT_EQ(program.boxes.shown.size(), 1u);
+    EXPECT_EQ(program.boxes.shown[0].text,
+              QStringLiteral("Cannot write the preferences file %1: the file is read-only.")
+                  .arg(QDir::toNativeSeparators(program.PathOf(PreferencesFile))));
+    EXPECT_EQ(program.ReadFile(PreferencesFile), content);
+    EXPECT_EQ(UiLanguageIndex, 4) << "the choice holds for this run";
 }
