@@ -14,6 +14,9 @@ namespace varnix::test {
 namespace {
 const QFile::Permissions WritePermissions = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
 
+// Root is not bound by file permissions.
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
 // Sets or clears the immutable flag; false when the file system refuses.
 bool SetImmutable(const QString &path, bool immutable)
 {
@@ -61,7 +64,5 @@ FileSizeLimit::~FileSizeLimit()
     ::setrlimit(RLIMIT_FSIZE, &FBefore);
     std::signal(SIGXFSZ, FSignalBefore);
 }
-
-bool RunningAsRoot() { return ::geteuid() == 0; }
 
 } // namespace varnix::test

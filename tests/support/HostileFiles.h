@@ -38,7 +38,4 @@ private:
     void (*FSignalBefore)(int) = nullptr;
 };
 
-// Whether the process runs as root, which file permissions do not bind.
-bool RunningAsRoot();
-
 } // namespace varnix::test
