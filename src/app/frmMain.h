@@ -26,6 +26,7 @@ class QPainter;
 
 namespace varnix {
 
+class TCheckPump;
 class TFileDownload;
 class TLocalSettings;
 class TDownloadBatch;
@@ -181,6 +182,7 @@ private:
     bool FetchManifest(const QString &host, const QString &path, QString &text);
     void BeginCheck();
     void StartCheckProgress(int entries);
+    void ShowCheckProgress(int index, TCheckPump &pump);
     bool AddFileRow(const QString &listName, const QStringList &ignored);
     void ShowCheckOutcome(bool updateAvailable);
     void EndCheck(bool updateAvailable);
@@ -214,6 +216,8 @@ private:
     bool FFirst = true;
     bool FDownloading = false;
     bool FFetchingManifest = false;
+    // The check's last entry, put on the bar when the check ends (-1: none).
+    int FCheckPosition = -1;
     bool FRestoringFromTray = false;
     QTimer *FNoticeTimer = nullptr;
     QString FNoticeText;

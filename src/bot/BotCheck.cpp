@@ -55,17 +55,17 @@ bool TmainForm::CheckBotProduct(const QString &langId, const QString &productNam
     const auto children = ChildElements(entry);
     StartCheckProgress(static_cast<int>(children.size()));
     TCheckPump pump;
+    const QString folder = CurrentFolder();
     for (int index = 0; index < static_cast<int>(children.size()); ++index) {
         const pugi::xml_node child = children[static_cast<std::size_t>(index)];
         if (IsNewsElement(child)) {
             ShowNews(NormalizeNewsBreaks(RequiredAttribute(child, "Value")));
         } else if (IsFileEntry(child)) {
-            const auto localPath = BotFileLocalPath(child);
+            const auto localPath = BotFileLocalPath(child, folder);
             const auto supplementDiffers = [&] { return CheckBotSupplement(langId); };
             if (localPath && BotFileDiffers(*localPath, child, supplementDiffers, pump))
                 updateAvailable |= AddFileRow(ListName(*localPath), ignored);
-            ui->ProgressBar1->setValue(index);
-            pump.Pump();
+            ShowCheckProgress(index, pump);
         }
     }
     ShowCheckOutcome(updateAvailable);

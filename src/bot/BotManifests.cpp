@@ -67,9 +67,9 @@ bool IsFileEntry(pugi::xml_node child)
     return child.type() == pugi::node_element && std::string_view(child.name()).starts_with("FILE");
 }
 
-std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry)
+std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
 {
-    return ManifestLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")));
+    return ManifestLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")), folder);
 }
 
 TBotCheckRole BotCheckRole(const QString &localPath)

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/Utils.h"
+#include "platform/CurrentFolder.h"
 
 #include <QString>
 
@@ -31,7 +32,7 @@ bool IsFileEntry(pugi::xml_node child);
 
 // The local path of a file entry from its `SaveName`, with every "{AppDir}"
 // deleted first; none when the path is refused, and the entry is then skipped.
-std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry);
+std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry, const QString &folder = CurrentFolder());
 
 // How the check treats a file entry, decided on its local path in this order:
 // any path ending in "updater.exe" (in any letter case) is never listed; one

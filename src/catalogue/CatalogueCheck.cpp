@@ -25,17 +25,17 @@ bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &prod
     Config().FilesToIgnore(langId, productName, ignored);
     const pugi::xml_document manifest = ParseManifest(text);
     TCheckPump pump;
+    const QString folder = CurrentFolder();
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         const auto files = ChildElements(product);
         StartCheckProgress(static_cast<int>(files.size()));
         ShowNews(InformationText(product));
         for (int index = 0; index < static_cast<int>(files.size()); ++index) {
             const pugi::xml_node file = files[static_cast<std::size_t>(index)];
-            const auto localPath = CatalogueFileLocalPath(file);
+            const auto localPath = CatalogueFileLocalPath(file, folder);
             if (localPath && LocalCopyDiffers(*localPath, file, "hash", [&pump] { pump.Pump(); }))
                 updateAvailable |= AddFileRow(ListName(*localPath), ignored);
-            ui->ProgressBar1->setValue(index);
-            pump.Pump();
+            ShowCheckProgress(index, pump);
         }
     }
     ShowCheckOutcome(updateAvailable);

@@ -43,9 +43,9 @@ std::vector<pugi::xml_node> ApplicableProducts(const pugi::xml_document &manifes
     return applicable;
 }
 
-std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry)
+std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
 {
-    return ManifestLocalPath(RequiredAttribute(fileEntry, "save"));
+    return ManifestLocalPath(RequiredAttribute(fileEntry, "save"), folder);
 }
 
 QString InformationText(pugi::xml_node product)

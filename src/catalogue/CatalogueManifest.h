@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/CurrentFolder.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,7 +24,7 @@ std::vector<pugi::xml_node> ApplicableProducts(const pugi::xml_document &manifes
 
 // The local path of a product's file entry from its `save`; none when the
 // path is refused, and the entry is then skipped.
-std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry);
+std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry, const QString &folder = CurrentFolder());
 
 // The product's `info` with every "|" turned into a line break (CR LF).
 QString InformationText(pugi::xml_node product);

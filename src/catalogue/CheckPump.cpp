@@ -8,9 +8,11 @@ namespace {
 constexpr qint64 FrameMs = 16;
 } // namespace
 
+bool TCheckPump::Due() const { return !FSinceLast.isValid() || FSinceLast.elapsed() >= FrameMs; }
+
 void TCheckPump::Pump()
 {
-    if (FSinceLast.isValid() && FSinceLast.elapsed() < FrameMs)
+    if (!Due())
         return;
     ProcessMessages();
     FSinceLast.start();

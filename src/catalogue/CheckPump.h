@@ -10,6 +10,8 @@ namespace varnix {
 class TCheckPump {
 public:
     void Pump();
+    // Whether a frame has passed since messages were last processed.
+    bool Due() const;
 
 private:
     QElapsedTimer FSinceLast;

@@ -1,5 +1,6 @@
 // Steps that the bot check and the catalogue check share.
 #include "app/frmMain.h"
+#include "catalogue/CheckPump.h"
 #include "language/UiLanguages.h"
 #include "transfer/PollPause.h"
 #include "ui_frmMain.h"
@@ -23,6 +24,9 @@ void TmainForm::BeginCheck()
 
 void TmainForm::EndCheck(bool updateAvailable)
 {
+    if (FCheckPosition >= 0)
+        ui->ProgressBar1->setValue(FCheckPosition);
+    FCheckPosition = -1;
     SetCommandsEnabled(true);
     ui->btnLoad->setEnabled(updateAvailable);
 }
@@ -33,6 +37,17 @@ void TmainForm::StartCheckProgress(int entries)
     ui->ProgressBar1->setRange(0, qMax(1, entries - 1));
     ui->ProgressBar1->setValue(0);
     ProcessMessages();
+}
+
+void TmainForm::ShowCheckProgress(int index, TCheckPump &pump)
+{
+    // The bar repaints on the spot for each visible move, which would cost
+    // a check of many small files more than reading them: it moves once per
+    // frame, just before messages are processed, and when the check ends.
+    FCheckPosition = index;
+    if (pump.Due())
+        ui->ProgressBar1->setValue(index);
+    pump.Pump();
 }
 
 bool TmainForm::AddFileRow(const QString &listName, const QStringList &ignored)

@@ -1,9 +1,7 @@
 #include "ManifestPaths.h"
 
-#include <QDir>
 #include <QStringList>
 
-#include <algorithm>
 
 namespace varnix {
 
@@ -11,13 +9,6 @@ namespace {
 bool IsSeparator(QChar c)
 {
     return c == u'/' || c == u'\\';
-}
-
-// Windows trims trailing dots and blanks from a name, so ".. " or "..." would
-// act as "..": refuse every segment made only of them.
-bool IsDotsAndBlanks(QStringView segment)
-{
-    return std::all_of(segment.begin(), segment.end(), [](QChar c) { return c == u'.' || c == u' '; });
 }
 
 // Names that Windows opens as devices in any folder, with any extension.
@@ -32,6 +23,10 @@ bool IsDeviceName(QStringView segment)
         QStringLiteral("LPT6"), QStringLiteral("LPT7"), QStringLiteral("LPT8"),  QStringLiteral("LPT9"),
         QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     const QStringView stem = segment.left(segment.indexOf(u'.')).trimmed();
+    // Every device name has 3, 4, 6 or 7 letters; most segments are longer
+    // and need no look at the list.
+    if (stem.size() < 3 || stem.size() > 7 || stem.size() == 5)
+        return false;
     return devices.contains(stem, Qt::CaseInsensitive);
 }
 
@@ -42,40 +37,52 @@ bool IsUnsafeCharacter(QChar c)
 
 bool IsSafeSegment(QStringView segment)
 {
-    return !IsDotsAndBlanks(segment) && !IsDeviceName(segment) &&
-           std::none_of(segment.begin(), segment.end(), IsUnsafeCharacter);
+    // Windows trims trailing dots and blanks from a name, so ".. " or "..."
+    // would act as "..": every segment made only of them is refused.
+    bool onlyDotsAndBlanks = true;
+    for (const QChar c : segment) {
+        if (IsUnsafeCharacter(c))
+            return false;
+        onlyDotsAndBlanks = onlyDotsAndBlanks && (c == u'.' || c == u' ');
+    }
+    return !onlyDotsAndBlanks && !IsDeviceName(segment);
 }
 
-std::optional<QString> SafeRelativePath(const QString &manifestPath)
+// Appends the path's segments to `kept`, each after a "/"; false when the
+// path is refused.
+bool AppendSafeSegments(const QString &manifestPath, QString &kept)
 {
     if (manifestPath.size() >= 2 && IsSeparator(manifestPath[0]) && IsSeparator(manifestPath[1]))
-        return std::nullopt;
-    QString unified = manifestPath;
-    unified.replace(u'\\', u'/');
-    const QStringList segments = unified.split(u'/');
-    QStringList kept;
-    for (const QString &segment : segments) {
+        return false;
+    QStringView segment;
+    qsizetype start = 0;
+    for (qsizetype end = 0; end <= manifestPath.size(); ++end) {
+        if (end < manifestPath.size() && !IsSeparator(manifestPath[end]))
+            continue;
+        segment = QStringView(manifestPath).sliced(start, end - start);
+        start = end + 1;
         if (segment.isEmpty() || segment == u".")
             continue;
         if (!IsSafeSegment(segment))
-            return std::nullopt;
-        kept << segment;
+            return false;
+        kept += u'/';
+        kept += segment;
     }
     // The last segment names the file; a path ending in a separator or "."
     // names a folder.
-    const QString &last = segments.constLast();
-    if (last.isEmpty() || last == u".")
-        return std::nullopt;
-    return kept.join(u'/');
+    return !segment.isEmpty() && segment != u".";
 }
 } // namespace
 
-std::optional<QString> ManifestLocalPath(const QString &manifestPath)
+std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QString &folder)
 {
-    const std::optional<QString> relative = SafeRelativePath(manifestPath);
-    if (!relative)
+    QString path = folder;
+    if (path.endsWith(u'/'))
+        path.chop(1); // the root folder
+    path.reserve(path.size() + 1 + manifestPath.size());
+    if (!AppendSafeSegments(manifestPath, path))
         return std::nullopt;
-    return QDir::current().filePath(*relative);
+    return path;
 }
 
 QString ListName(const QString &localPath)

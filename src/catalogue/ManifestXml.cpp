@@ -4,7 +4,6 @@
 #include "platform/TError.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 
 namespace varnix {
 
@@ -65,10 +64,12 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
 bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
                       const TChunkCallback &afterChunk)
 {
-    if (!QFileInfo(localPath).isFile())
+    // Opened once: a check of thousands of small files is mostly system calls.
+    TSharedFileReader file(localPath);
+    if (!file.IsOpen())
         return true;
     const QString expected = RequiredAttribute(entry, hashAttribute);
-    return expected != QLatin1String("0") && expected != FileHashText(localPath, afterChunk);
+    return expected != QLatin1String("0") && !IsHashTextOf(expected, Crc32Of(file, afterChunk));
 }
 
 } // namespace varnix

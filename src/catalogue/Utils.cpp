@@ -1,8 +1,7 @@
 #include "Utils.h"
 
-#include "platform/SharedFileReader.h"
-
 #include <array>
+#include <charconv>
 #include <isa-l/crc.h>
 
 namespace varnix {
@@ -45,11 +44,8 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t c
     return crc;
 }
 
-std::uint32_t FileCrc32(const QString &path, const TChunkCallback &afterChunk)
+std::uint32_t Crc32Of(TSharedFileReader &file, const TChunkCallback &afterChunk)
 {
-    TSharedFileReader file(path);
-    if (!file.IsOpen())
-        return 0;
     std::array<char, ChunkSize> buffer;
     std::uint32_t crc = 0xFFFFFFFFu;
     while (const qint64 read = file.Read(buffer.data(), ChunkSize)) {
@@ -60,9 +56,38 @@ std::uint32_t FileCrc32(const QString &path, const TChunkCallback &afterChunk)
     return ~crc;
 }
 
+std::uint32_t FileCrc32(const QString &path, const TChunkCallback &afterChunk)
+{
+    TSharedFileReader file(path);
+    return file.IsOpen() ? Crc32Of(file, afterChunk) : 0;
+}
+
 QString FileHashText(const QString &path, const TChunkCallback &afterChunk)
 {
-    return QString::number(static_cast<std::int32_t>(FileCrc32(path, afterChunk)));
+    return HashText(FileCrc32(path, afterChunk));
+}
+
+namespace {
+// The longest hash text is "-2147483648".
+using THashDigits = std::array<char, 11>;
+
+QLatin1StringView HashDigits(std::uint32_t crc, THashDigits &digits)
+{
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int32_t>(crc));
+    return QLatin1StringView(digits.data(), written.ptr);
+}
+} // namespace
+
+QString HashText(std::uint32_t crc)
+{
+    THashDigits digits;
+    return HashDigits(crc, digits);
+}
+
+bool IsHashTextOf(QStringView text, std::uint32_t crc)
+{
+    THashDigits digits;
+    return text == HashDigits(crc, digits);
 }
 
 } // namespace varnix

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/SharedFileReader.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +17,9 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void *buffer, std::uint16_t c
 // its messages while a long file is read.
 using TChunkCallback = std::function<void()>;
 
+// The standard CRC-32 of what is left to read of an open file.
+std::uint32_t Crc32Of(TSharedFileReader &file, const TChunkCallback &afterChunk = {});
+
 // The standard CRC-32 of the whole file, or 0 when no regular file exists at
 // `path` (a folder counts as missing). An existing file that cannot be read
 // raises TError naming the file and the system's reason.
@@ -23,5 +28,12 @@ std::uint32_t FileCrc32(const QString &path, const TChunkCallback &afterChunk = 
 // The file's hash text: its CRC-32 as a signed 32-bit decimal number, the
 // form every manifest uses; "0" for a missing or empty file.
 QString FileHashText(const QString &path, const TChunkCallback &afterChunk = {});
+
+// A CRC-32 written as a hash text.
+QString HashText(std::uint32_t crc);
+
+// Whether `text` is exactly the hash text of `crc`; compares without
+// building the text, once per file of a check.
+bool IsHashTextOf(QStringView text, std::uint32_t crc);
 
 } // namespace varnix

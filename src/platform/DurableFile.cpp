@@ -26,11 +26,16 @@ int ReplaceFileDurably(const QString &from, const QString &to)
 {
     if (const int error = SyncPath(from, O_RDONLY))
         return error;
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return errno;
+    if (const int error = RenameFile(from, to))
+        return error;
     // The rename itself reaches the disk with the folder's entry.
     SyncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
     return 0;
+}
+
+int RenameFile(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
 }
 
 void StartWriteback(int fileDescriptor, qint64 offset, qint64 length)

@@ -8,6 +8,10 @@ namespace varnix {
 // one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
 
+// Renames `from` over `to` without waiting for the disk. Returns 0 or the
+// OS error number.
+int RenameFile(const QString &from, const QString &to);
+
 // Asks the system to start writing a range of an open file to the disk
 // without waiting for it, so that the sync before the rename finds little
 // left to do. Does nothing where the system has no such call.

@@ -19,7 +19,9 @@ TSharedFileReader::TSharedFileReader(const QString &path) : FPath(path)
     // type test below then turns it away like a folder.
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        // No file can stand at a path of a missing folder, or one longer
+        // than the system takes.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)
             return;
         Raise(errno);
     }

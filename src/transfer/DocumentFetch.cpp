@@ -70,7 +70,7 @@ int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text
         throw TError(QStringLiteral("Cannot create a temporary file: %1").arg(temporary.errorString()));
     temporary.close();
 
-    TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes});
+    TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes, .durable = false});
     RunWorker(worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
         ui->lblStatus->setText(Localize(QStringLiteral("Status: error while checking for updates")) +

@@ -173,7 +173,8 @@ void TFileDownload::run()
         part.close();
         if (receiver.expected >= 0 && receiver.total != receiver.expected)
             throw TransferFailure{QStringLiteral("Incomplete download")};
-        if (const int error = ReplaceFileDurably(partName, FDestination)) {
+        if (const int error = FOptions.durable ? ReplaceFileDurably(partName, FDestination)
+                                               : RenameFile(partName, FDestination)) {
             FSystemError = error;
             throw TransferFailure{SystemErrorText(error)};
         }

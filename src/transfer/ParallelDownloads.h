@@ -16,6 +16,9 @@ struct TTransferOptions {
     // A body announced or grown beyond this fails the transfer (-1: no
     // limit); keeps a document far larger than any manifest off the disk.
     qint64 maxBytes = -1;
+    // Whether the file reaches the disk before it is renamed into place; a
+    // temporary file read back at once needs no such wait.
+    bool durable = true;
 };
 
 // One HTTP GET of one file into place, on a thread of its own. The body is

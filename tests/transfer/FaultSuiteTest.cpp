@@ -69,7 +69,7 @@ Route Stall(const QByteArray &) { return Route::Stall(); }
 // One byte, then nothing for longer than the receive time-out.
 Route Drip(const QByteArray &good) { return Route::Drip(good, 1, 2500); }
 // Slower in all than the receive time-out, but never silent that long.
-Route SlowButSteady(const QByteArray &good) { return Route::Drip(good, good.size() / 6 + 1, 300); }
+Route SlowButSteady(const QByteArray &good) { return Route::Drip(good, good.size() / 5 + 1, 400); }
 Route HugeWithoutLength(const QByteArray &) { return Route::NoLength(QByteArray(65 * 1024 * 1024, ' ')); }
 Route FiveGigabytes(const QByteArray &good) { return Route::Announcing(5LL << 30, good); }
 Route HtmlInstead(const QByteArray &) { return Route::Ok(HtmlPage); }
@@ -169,7 +169,7 @@ protected:
         servers.ServeBotManifest("<Bot/>");
         ServeGood();
         form = servers.Open();
-        Choose(*form, IndexOf(*form, Harvest));
+        Choose(*form, form->ui->cbSelectProduct->findText(Harvest));
         ASSERT_EQ(TickedRows(*form), QStringList{QStringLiteral("b.lua")});
         servers.program.boxes.onShow = [this](const MessageBoxRequest &) {
             statusAtBox = form->ui->lblStatus->text();
