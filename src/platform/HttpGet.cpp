@@ -131,6 +131,7 @@ int InternetErrorOf(CURLcode code)
     case CURLE_URL_MALFORMAT: return InternetError::InvalidUrl;
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL: return InternetError::RedirectFailed;
+    case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
@@ -195,9 +196,10 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
         return {InternetError::Timeout};
     if (transfer.receiverStopped || code == CURLE_OK)
         return {};
-    // A body cut short after its headers is the end of the body here; the
-    // receiver compares what arrived with what was announced.
-    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered)
+    // A body cut short after its announced length is the end of the body
+    // here; the receiver compares what arrived with what was announced. A
+    // chunked body announces nothing, so its cut is a broken connection.
+    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.contentLength >= 0)
         return {};
     return {InternetErrorOf(code)};
 }

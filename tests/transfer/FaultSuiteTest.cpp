@@ -64,6 +64,13 @@ const QString RedirectFailed =
                    "the scheme changed or all attempts made to redirect failed");
 
 Route CutShort(const QByteArray &good) { return Route::CutShort(good, good.size() / 2); }
+// The connection ends before the chunk that ends the body.
+Route ChunkedCutShort(const QByteArray &good)
+{
+    Route route = Route::Chunked(good);
+    route.cutAfter = good.size() / 2;
+    return route;
+}
 Route Reset(const QByteArray &good) { return Route::ResetMidBody(good, good.size() / 2); }
 Route Stall(const QByteArray &) { return Route::Stall(); }
 // One byte, then nothing for longer than the receive time-out.
@@ -82,6 +89,8 @@ template <int Code> Route Status(const QByteArray &) { return Route::Status(Code
 const FaultRow Rows[] = {
     {"CutShortManifest", Where::Manifest, CutShort},
     {"CutShortFile", Where::File, CutShort, Down::None, FileFailed(QStringLiteral("Incomplete download"))},
+    {"ChunkedCutShortManifest", Where::Manifest, ChunkedCutShort},
+    {"ChunkedCutShortFile", Where::File, ChunkedCutShort, Down::None, FileFailed(Aborted)},
     {"ResetManifest", Where::Manifest, Reset},
     {"ResetFile", Where::File, Reset, Down::None, FileFailed(Aborted)},
     {"StallManifest", Where::Manifest, Stall},
