@@ -86,7 +86,8 @@ size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
                 transfer.lengthPresent = true;
                 transfer.contentLength = ParseLength(line.mid(colon + 1));
             } else if (name == "location") {
-                transfer.locationPresent = true;
+                // The library ignores an empty one: that response is final.
+                transfer.locationPresent = !line.mid(colon + 1).trimmed().isEmpty();
             }
         }
     }

@@ -82,6 +82,7 @@ Route FiveGigabytes(const QByteArray &good) { return Route::Announcing(5LL << 30
 Route HtmlInstead(const QByteArray &) { return Route::Ok(HtmlPage); }
 Route ManifestLoop(const QByteArray &) { return Route::Redirect(CatalogueManifestPath.toUtf8()); }
 Route FileLoop(const QByteArray &) { return Route::Redirect(FilePath); }
+Route EmptyLocation(const QByteArray &) { return Route::Redirect("", 301); }
 Route ToHttps(const QByteArray &) { return Route::Redirect("https://127.0.0.1/updater.xml"); }
 Route ToLocalFile(const QByteArray &) { return Route::Redirect("file:///etc/passwd"); }
 template <int Code> Route Status(const QByteArray &) { return Route::Status(Code, "<html>error</html>"); }
@@ -116,6 +117,8 @@ const FaultRow Rows[] = {
      "Status: checking files"},
     {"Status301WithoutLocationManifest", Where::Manifest, Status<301>},
     {"Status503Manifest", Where::Manifest, Status<503>},
+    {"Status301WithEmptyLocationFile", Where::File, EmptyLocation, Down::None,
+     FileFailed(QStringLiteral("HTTP 301"))},
     {"Status301WithoutLocationFile", Where::File, Status<301>, Down::None,
      FileFailed(QStringLiteral("HTTP 301"))},
     {"Status403File", Where::File, Status<403>, Down::None, FileFailed(QStringLiteral("HTTP 403"))},
