@@ -40,11 +40,13 @@ struct Transfer {
     bool lengthPresent = false;
     bool locationPresent = false;
     bool headersDelivered = false;
+    bool statusLineSeen = false;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastReceived = 0;
 
     void StartResponse()
     {
+        statusLineSeen = true;
         contentLength = -1;
         lengthPresent = false;
         locationPresent = false;
@@ -197,6 +199,10 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
         return {InternetError::Timeout};
     if (transfer.receiverStopped || code == CURLE_OK)
         return {};
+    // The library refuses an answer without a status line as an old
+    // protocol; it is no redirection that failed.
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && !transfer.statusLineSeen)
+        return {InternetError::InvalidServerResponse};
     // A body cut short after its announced length is the end of the body
     // here; the receiver compares what arrived with what was announced. A
     // chunked body announces nothing, so its cut is a broken connection.

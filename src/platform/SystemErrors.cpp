@@ -15,6 +15,7 @@ const char *InternetDescription(int code)
     case InternetError::CannotConnect: return "A connection with the server could not be established";
     case InternetError::ConnectionAborted: return "The connection with the server was terminated abnormally";
     case InternetError::HeaderNotFound: return "The requested header could not be located";
+    case InternetError::InvalidServerResponse: return "The server response could not be parsed";
     case InternetError::InvalidHeader: return "The server response header is invalid";
     case InternetError::RedirectFailed:
         return "The redirection failed because either the scheme changed or all attempts made to redirect failed";

@@ -13,6 +13,7 @@ inline constexpr int NameNotResolved = 12007;
 inline constexpr int CannotConnect = 12029;
 inline constexpr int ConnectionAborted = 12030;
 inline constexpr int HeaderNotFound = 12150;
+inline constexpr int InvalidServerResponse = 12152;
 inline constexpr int InvalidHeader = 12153;
 inline constexpr int RedirectFailed = 12156;
 } // namespace InternetError

@@ -137,6 +137,13 @@ Route Route::File(const QString &path)
     return route;
 }
 
+Route Route::NotHttp(QByteArray bytes)
+{
+    Route route;
+    route.notHttp = std::move(bytes);
+    return route;
+}
+
 QByteArray RecordedRequest::Header(const QByteArray &name) const
 {
     const auto found = headers.find(name.toLower());
@@ -177,6 +184,10 @@ public:
     {
         if (route.stall) {
             WaitForClientToLeave();
+            return;
+        }
+        if (!route.notHttp.isEmpty()) {
+            Send(route.notHttp);
             return;
         }
         const bool fromFile = !route.bodyFile.isEmpty();

@@ -34,6 +34,7 @@ struct Route {
     qsizetype dripBytes = 0;     // > 0: the body goes out in pieces of this size...
     int dripIntervalMs = 0;      // ...one piece every this many milliseconds
     QString bodyFile;            // non-empty: the body is this file's content, streamed from disk
+    QByteArray notHttp;          // non-empty: the whole answer, without a status line or head
 
     static Route Ok(QByteArray body);
     static Route Status(int status, QByteArray body = {});
@@ -50,6 +51,8 @@ struct Route {
     // `location` is sent as it is: a path, an absolute address, another scheme.
     static Route Redirect(QByteArray location, int status = 302);
     static Route File(const QString &path);
+    // Answers with `bytes` as they are, as a service that is not a web server.
+    static Route NotHttp(QByteArray bytes);
 };
 
 // One request as the server read it.

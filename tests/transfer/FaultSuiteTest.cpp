@@ -82,6 +82,7 @@ Route FiveGigabytes(const QByteArray &good) { return Route::Announcing(5LL << 30
 Route HtmlInstead(const QByteArray &) { return Route::Ok(HtmlPage); }
 Route ManifestLoop(const QByteArray &) { return Route::Redirect(CatalogueManifestPath.toUtf8()); }
 Route FileLoop(const QByteArray &) { return Route::Redirect(FilePath); }
+Route NotHttp(const QByteArray &) { return Route::NotHttp("SSH-2.0-Server\r\nProtocol mismatch.\r\n"); }
 Route EmptyLocation(const QByteArray &) { return Route::Redirect("", 301); }
 Route ToHttps(const QByteArray &) { return Route::Redirect("https://127.0.0.1/updater.xml"); }
 Route ToLocalFile(const QByteArray &) { return Route::Redirect("file:///etc/passwd"); }
@@ -109,6 +110,9 @@ const FaultRow Rows[] = {
     {"RedirectToHttpsManifest", Where::Manifest, ToHttps},
     {"RedirectToHttpsFile", Where::File, ToHttps, Down::None, FileFailed(RedirectFailed)},
     {"RedirectToLocalFile", Where::File, ToLocalFile, Down::None, FileFailed(RedirectFailed)},
+    {"NotHttpManifest", Where::Manifest, NotHttp},
+    {"NotHttpFile", Where::File, NotHttp, Down::None,
+     FileFailed(QStringLiteral("System Error.  Code: 12152.\nThe server response could not be parsed"))},
     // Nothing tells an error page from a file; its checksum lists it again.
     {"HtmlPageInsteadOfFile", Where::File, HtmlInstead, Down::None, {}, "Status: update is available",
      HtmlPage},
