@@ -45,14 +45,21 @@ std::vector<pugi::xml_node> ChildElements(pugi::xml_node parent)
     return elements;
 }
 
-QString RequiredAttribute(pugi::xml_node element, const char *name)
+namespace {
+const char *RequiredValue(pugi::xml_node element, const char *name)
 {
     const pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute) {
         throw TError(QStringLiteral("Manifest format error: element \"%1\" has no attribute \"%2\"")
                          .arg(QString::fromUtf8(element.name()), QString::fromUtf8(name)));
     }
-    return QString::fromUtf8(attribute.value());
+    return attribute.value();
+}
+} // namespace
+
+QString RequiredAttribute(pugi::xml_node element, const char *name)
+{
+    return QString::fromUtf8(RequiredValue(element, name));
 }
 
 bool AttributeEquals(pugi::xml_node element, const char *name, const QString &value)
@@ -68,8 +75,9 @@ bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char
     TSharedFileReader file(localPath);
     if (!file.IsOpen())
         return true;
-    const QString expected = RequiredAttribute(entry, hashAttribute);
-    return expected != QLatin1String("0") && !IsHashTextOf(expected, Crc32Of(file, afterChunk));
+    // Compared as the document's own bytes: a hash text is plain digits.
+    const QUtf8StringView expected(RequiredValue(entry, hashAttribute));
+    return expected != "0" && !IsHashTextOf(expected, Crc32Of(file, afterChunk));
 }
 
 } // namespace varnix

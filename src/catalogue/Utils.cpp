@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <isa-l/crc.h>
 
 namespace varnix {
@@ -84,10 +85,11 @@ QString HashText(std::uint32_t crc)
     return HashDigits(crc, digits);
 }
 
-bool IsHashTextOf(QStringView text, std::uint32_t crc)
+bool IsHashTextOf(QUtf8StringView text, std::uint32_t crc)
 {
     THashDigits digits;
-    return text == HashDigits(crc, digits);
+    const QLatin1StringView hash = HashDigits(crc, digits);
+    return text.size() == hash.size() && std::memcmp(text.data(), hash.data(), hash.size()) == 0;
 }
 
 } // namespace varnix

@@ -34,6 +34,6 @@ QString HashText(std::uint32_t crc);
 
 // Whether `text` is exactly the hash text of `crc`; compares without
 // building the text, once per file of a check.
-bool IsHashTextOf(QStringView text, std::uint32_t crc);
+bool IsHashTextOf(QUtf8StringView text, std::uint32_t crc);
 
 } // namespace varnix
