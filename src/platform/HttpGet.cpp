@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -20,6 +21,45 @@ void InitialiseCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Connections stay open after a transfer and serve the next one on any
+// thread: a batch of many small files then opens about one connection per
+// slot instead of one per file.
+class SharedConnections {
+public:
+    SharedConnections() : FShare(curl_share_init())
+    {
+        curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    ~SharedConnections() { curl_share_cleanup(FShare); }
+    SharedConnections(const SharedConnections &) = delete;
+    SharedConnections &operator=(const SharedConnections &) = delete;
+
+    CURLSH *Handle() const { return FShare; }
+
+private:
+    static void Lock(CURL *, curl_lock_data data, curl_lock_access, void *user)
+    {
+        static_cast<SharedConnections *>(user)->FLocks[data].lock();
+    }
+    static void Unlock(CURL *, curl_lock_data data, void *user)
+    {
+        static_cast<SharedConnections *>(user)->FLocks[data].unlock();
+    }
+
+    CURLSH *FShare;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> FLocks;
+};
+
+CURLSH *SharedConnectionCache()
+{
+    static SharedConnections connections;
+    return connections.Handle();
 }
 
 // Content-Length as the text of a decimal 64-bit number, else -1.
@@ -181,6 +221,7 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SHARE, SharedConnectionCache());
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
