@@ -12,6 +12,11 @@ int ReplaceFileDurably(const QString &from, const QString &to);
 // OS error number.
 int RenameFile(const QString &from, const QString &to);
 
+// Whether a file stands at `path` that must not be replaced: one this
+// process may not write, or one without any write permission, which is how
+// a user marks a file read-only (a rename would replace it all the same).
+bool IsReadOnlyFile(const QString &path);
+
 // Asks the system to start writing a range of an open file to the disk
 // without waiting for it, so that the sync before the rename finds little
 // left to do. Does nothing where the system has no such call.

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <functional>
 
 namespace varnix {
@@ -22,9 +24,9 @@ struct TransferFailure {
 // status and length checks.
 class PartFileReceiver final : public HttpReceiver {
 public:
-    PartFileReceiver(QFile &part, const TTransferOptions &options, std::function<void(int, qint64)> onHeaders,
-                     std::function<void(qint64)> onReceived)
-        : FPart(part), FOptions(options), FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
+    PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
+                     std::function<void(int, qint64)> onHeaders, std::function<void(qint64)> onReceived)
+        : FDestination(destination), FPart(part), FOptions(options), FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
     {
         FPending.reserve(ChunkSize);
     }
@@ -52,12 +54,15 @@ public:
         }
         if (FOptions.requireLength && contentLength == 0)
             return false;
+        if (IsReadOnlyFile(FDestination)) {
+            failure = CannotCreateText(FDestination, SystemErrorDescription(EACCES));
+            return false;
+        }
         // Created anew: a leftover part file is removed first, so that a
         // link standing in its place is never written through.
         QFile::remove(FPart.fileName());
         if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            failure =
-                QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
+            failure = CannotCreateText(FPart.fileName(), FPart.errorString());
             return false;
         }
         return true;
@@ -92,6 +97,11 @@ public:
         return true;
     }
 
+    static QString CannotCreateText(const QString &path, const QString &reason)
+    {
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
+    }
+
     QString TooLargeText() const
     {
         return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
@@ -112,6 +122,7 @@ private:
     QByteArray FPending;
     qint64 FWritten = 0;
     qint64 FWrittenBack = 0;
+    const QString &FDestination;
     QFile &FPart;
     const TTransferOptions &FOptions;
     std::function<void(int, qint64)> FOnHeaders;
@@ -152,7 +163,7 @@ void TFileDownload::run()
     QFile part(partName);
     try {
         PartFileReceiver receiver(
-            part, FOptions,
+            FDestination, part, FOptions,
             [this](int status, qint64 expected) {
                 FStatus = status;
                 if (status == 200)

@@ -253,9 +253,8 @@ TEST_F(HostileFiles, FileLinksLeadingOutsideAreReplacedNotWrittenThrough)
     EXPECT_TRUE(servers.program.boxes.shown.empty()) << BoxTexts().toStdString();
 }
 
-// A file the user marked read-only is replaced whole, as a rename in a
-// writable folder does; a folder that cannot be written keeps its old file
-// and the batch names the reason.
+// A file the user marked read-only, and a folder that cannot be written,
+// keep their old files, and the batch names the reason for each.
 TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
 {
     servers.program.WriteFile(QStringLiteral("Marked/marked.dll"), "old marked");
@@ -271,15 +270,19 @@ TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
     const auto form = CheckAndDownload(Tools, rows);
 
     EXPECT_EQ(rows, (QStringList{QStringLiteral("marked.dll"), QStringLiteral("locked.dll")}));
-    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Marked/marked.dll")), "new marked");
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Marked/marked.dll")), "old marked");
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Locked/locked.dll")), "old locked");
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     const QString message = servers.program.boxes.shown[0].text;
-    EXPECT_TRUE(message.startsWith(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
-                                       .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))
+    EXPECT_TRUE(message.contains(QStringLiteral("marked.dll: Cannot create file \"%1\". Permission denied\n")
+                                     .arg(servers.program.PathOf(QStringLiteral("Marked/marked.dll")))))
         << message.toStdString();
-    EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("locked.dll")});
-    EXPECT_EQ(form->ui->memFiles->item(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(message.contains(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
+                                     .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))
+        << message.toStdString();
+    EXPECT_EQ(RowTexts(*form), (QStringList{QStringLiteral("marked.dll"), QStringLiteral("locked.dll")}));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(form->ui->memFiles->item(row)->checkState(), Qt::Checked);
     EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Marked"))).entryList(QDir::Files),
               QStringList{QStringLiteral("marked.dll")});
 }
