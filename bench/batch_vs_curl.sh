@@ -17,6 +17,8 @@ warmup=${WARMUP:-1}
 sets=${SETS:-small large}
 work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"
+# nginx's workers read the files as an unprivileged user.
+chmod a+rx "$work"
 
 cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON -DVARNIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_batch >/dev/null
@@ -62,7 +64,7 @@ for set in $sets; do
     sed "s|^/\(.*\)|http://$host/\1\n  out=\1|" "$work/$set.list" >"$work/$set.aria2"
     out="$work/out/$set"
     echo "== $count files of $(du -k "$work/www/$set/f0.bin" | cut -f1) KiB =="
-    hyperfine --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
+    hyperfine ${HYPERFINE_OPTIONS:-} --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
         --prepare "rm -rf $work/out && mkdir -p $out && sync" \
         -n "batch (synced)" "$batch $host $work/$set.jobs" \
         -n "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \

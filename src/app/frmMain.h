@@ -63,7 +63,7 @@ public:
     // The progress text drawn beside a file's row; none outside a batch.
     std::optional<QString> FileProgress(const QString &name) const;
     void memFilesDrawItem(QPainter &canvas, int index, const QRect &rect) const;
-    QStringList DownloadJobs;
+    TDownloadJobList DownloadJobs;
 
     // The application's top-level error display.
     void ShowError(const std::exception &error);

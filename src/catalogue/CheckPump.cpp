@@ -1,21 +1,13 @@
 #include "CheckPump.h"
 
-#include "transfer/PollPause.h"
-
 namespace varnix {
-
-namespace {
-constexpr qint64 FrameMs = 16;
-} // namespace
-
-bool TCheckPump::Due() const { return !FSinceLast.isValid() || FSinceLast.elapsed() >= FrameMs; }
 
 void TCheckPump::Pump()
 {
-    if (!Due())
+    if (!FFrame.Due())
         return;
     ProcessMessages();
-    FSinceLast.start();
+    FFrame.Restart();
 }
 
 } // namespace varnix

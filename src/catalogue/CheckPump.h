@@ -1,5 +1,5 @@
 #pragma once
-#include <QElapsedTimer>
+#include "transfer/PollPause.h"
 
 namespace varnix {
 
@@ -11,10 +11,10 @@ class TCheckPump {
 public:
     void Pump();
     // Whether a frame has passed since messages were last processed.
-    bool Due() const;
+    bool Due() const { return FFrame.Due(); }
 
 private:
-    QElapsedTimer FSinceLast;
+    TFrameClock FFrame;
 };
 
 } // namespace varnix

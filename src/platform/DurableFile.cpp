@@ -1,5 +1,7 @@
 #include "DurableFile.h"
 
+#include "SharedSync.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,25 +14,41 @@
 namespace varnix {
 
 namespace {
-int SyncPath(const QString &path, int flags)
+// Runs `sync` on a descriptor of the folder; 0 or the OS error number.
+int SyncFolder(const QString &folder, int (*sync)(int))
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    const int result = sync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
+}
+
+// Files written at about the same time reach the disk in one sync of their
+// file system rather than one flush of the disk each; the folder's entries
+// likewise share one sync of the folder.
+TSharedSync &FileSystemSyncs()
+{
+    static TSharedSync syncs([](const QString &folder) { return SyncFolder(folder, ::syncfs); });
+    return syncs;
+}
+
+TSharedSync &FolderSyncs()
+{
+    static TSharedSync syncs([](const QString &folder) { return SyncFolder(folder, ::fsync); });
+    return syncs;
 }
 } // namespace
 
 int ReplaceFileDurably(const QString &from, const QString &to)
 {
-    if (const int error = SyncPath(from, O_RDONLY))
+    if (const int error = FileSystemSyncs().SyncAfterChange(QFileInfo(from).absolutePath()))
         return error;
     if (const int error = RenameFile(from, to))
         return error;
     // The rename itself reaches the disk with the folder's entry.
-    SyncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    FolderSyncs().SyncAfterChange(QFileInfo(to).absolutePath());
     return 0;
 }
 

@@ -5,9 +5,9 @@
 
 #include <curl/curl.h>
 
-#include <array>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace varnix {
 
@@ -23,43 +23,52 @@ void InitialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Connections stay open after a transfer and serve the next one on any
-// thread: a batch of many small files then opens about one connection per
-// slot instead of one per file.
-class SharedConnections {
+// A finished transfer's handle keeps its connection open and waits here for
+// the next transfer, on whichever thread: a batch of many small files then
+// opens about one connection per slot instead of one per file. A handle
+// serves one transfer at a time; handles never share a connection.
+class IdleHandles {
 public:
-    SharedConnections() : FShare(curl_share_init())
+    IdleHandles() = default;
+    ~IdleHandles()
     {
-        curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, Lock);
-        curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, Unlock);
-        curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        for (CURL *handle : FIdle)
+            curl_easy_cleanup(handle);
     }
-    ~SharedConnections() { curl_share_cleanup(FShare); }
-    SharedConnections(const SharedConnections &) = delete;
-    SharedConnections &operator=(const SharedConnections &) = delete;
+    IdleHandles(const IdleHandles &) = delete;
+    IdleHandles &operator=(const IdleHandles &) = delete;
 
-    CURLSH *Handle() const { return FShare; }
+    CURL *Take()
+    {
+        std::lock_guard guard(FLock);
+        if (FIdle.empty())
+            return curl_easy_init();
+        CURL *handle = FIdle.back();
+        FIdle.pop_back();
+        curl_easy_reset(handle); // options only; open connections stay
+        return handle;
+    }
+
+    void Give(CURL *handle)
+    {
+        std::lock_guard guard(FLock);
+        if (FIdle.size() < MaxIdle) {
+            FIdle.push_back(handle);
+            return;
+        }
+        curl_easy_cleanup(handle);
+    }
 
 private:
-    static void Lock(CURL *, curl_lock_data data, curl_lock_access, void *user)
-    {
-        static_cast<SharedConnections *>(user)->FLocks[data].lock();
-    }
-    static void Unlock(CURL *, curl_lock_data data, void *user)
-    {
-        static_cast<SharedConnections *>(user)->FLocks[data].unlock();
-    }
-
-    CURLSH *FShare;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> FLocks;
+    static constexpr std::size_t MaxIdle = 30;
+    std::mutex FLock;
+    std::vector<CURL *> FIdle;
 };
 
-CURLSH *SharedConnectionCache()
+IdleHandles &Handles()
 {
-    static SharedConnections connections;
-    return connections.Handle();
+    static IdleHandles handles;
+    return handles;
 }
 
 // Content-Length as the text of a decimal 64-bit number, else -1.
@@ -203,7 +212,7 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     InitialiseCurlOnce();
     HostConnectionSlot slot(request.host);
 
-    CURL *curl = curl_easy_init();
+    CURL *curl = Handles().Take();
     if (!curl)
         return {InternetError::InternalError};
     Transfer transfer{curl, receiver};
@@ -221,7 +230,6 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SHARE, SharedConnectionCache());
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
@@ -234,7 +242,7 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
 
     const CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Handles().Give(curl);
 
     if (transfer.timedOut)
         return {InternetError::Timeout};

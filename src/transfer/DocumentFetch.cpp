@@ -160,9 +160,13 @@ void TmainForm::ShowTransferErrorBox(const QString &reason, const QString &detai
 
 void TmainForm::RemoveFileRow(const QString &fileName)
 {
-    const auto rows = ui->memFiles->findItems(fileName, Qt::MatchFixedString);
-    if (!rows.isEmpty())
-        delete rows.first();
+    // The search stops at the first row of that name: a batch finishes its
+    // files about in the list's order, so this stays short for long lists.
+    const QAbstractItemModel &rows = *ui->memFiles->model();
+    const QModelIndexList found =
+        rows.match(rows.index(0, 0), Qt::DisplayRole, fileName, 1, Qt::MatchFixedString);
+    if (!found.isEmpty())
+        delete ui->memFiles->item(found.first().row());
 }
 
 } // namespace varnix

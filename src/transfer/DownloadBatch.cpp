@@ -31,7 +31,7 @@ int ScaledPosition(qint64 received, qint64 expected)
 // polled from the user-interface thread between rounds of window messages.
 class TDownloadBatch {
 public:
-    explicit TDownloadBatch(TmainForm &form) : F(form), FJobs(form.DownloadJobs) {}
+    explicit TDownloadBatch(TmainForm &form) : F(form), FJobs(form.DownloadJobs.Jobs()) {}
     bool Run();
 
 private:
@@ -58,6 +58,7 @@ private:
     int FFinished = 0;
     bool FTimerWasEnabled = false;
     TPollPause FPause;
+    TFrameClock FFrame;
 };
 
 bool TDownloadBatch::Run()
@@ -66,9 +67,13 @@ bool TDownloadBatch::Run()
     const auto cleanUp = qScopeGuard([this] { CleanUp(); });
     while (FFinished < FJobs.size()) {
         ReapAndRefill();
-        ShowProgress();
+        if (FFrame.Due()) {
+            ShowProgress();
+            FFrame.Restart();
+        }
         FPause.Pause(PollingPeriodMs);
     }
+    ShowProgress();
     const bool result = FFailures.isEmpty();
     ShowOutcome(result);
     return result;
@@ -109,7 +114,6 @@ void TDownloadBatch::Reap(TSlot &slot)
     }
     slot.worker.reset();
     ++FFinished;
-    F.ui->ProgressBarTotal->setValue(FFinished);
 }
 
 void TDownloadBatch::Refill(TSlot &slot)
@@ -153,6 +157,7 @@ void TDownloadBatch::ShowProgress()
         if (totalExpected > 0)
             bar.setValue(ScaledPosition(totalReceived, totalExpected));
     }
+    F.ui->ProgressBarTotal->setValue(FFinished);
     F.ui->memFiles->viewport()->update();
     F.ui->lblStatus->setText(
         BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
@@ -188,7 +193,7 @@ void TDownloadBatch::CleanUp()
 
 void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
 {
-    AddDownloadJob(DownloadJobs, {Host, Url, Destination});
+    DownloadJobs.Add({Host, Url, Destination});
 }
 
 bool TmainForm::RunDownloadBatch()

@@ -15,13 +15,12 @@ QChar FoldAsciiLetter(QChar c)
     return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
 }
 
-// The third field of a job, read in place: queuing compares it with every
-// job already queued.
-QStringView JobDestination(const QString &job)
+QString FoldAsciiLetters(const QString &text)
 {
-    const qsizetype first = job.indexOf(JobSeparator);
-    const qsizetype second = first < 0 ? -1 : job.indexOf(JobSeparator, first + JobSeparator.size());
-    return second < 0 ? QStringView() : QStringView(job).mid(second + JobSeparator.size());
+    QString folded = text;
+    for (QChar &c : folded)
+        c = FoldAsciiLetter(c);
+    return folded;
 }
 
 // n / unit rounded half away from zero to `decimals` places, written
@@ -58,22 +57,19 @@ TDownloadJob SplitJob(const QString &job)
     return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
-bool SameDestination(QStringView a, QStringView b)
+void TDownloadJobList::Add(const TDownloadJob &job)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i]))
-            return false;
-    return true;
+    const QString destination = FoldAsciiLetters(job.destination);
+    if (FDestinations.contains(destination))
+        return;
+    FDestinations.insert(destination);
+    FJobs.append(JoinJob(job));
 }
 
-void AddDownloadJob(QStringList &jobs, const TDownloadJob &job)
+void TDownloadJobList::clear()
 {
-    for (const QString &queued : jobs)
-        if (SameDestination(JobDestination(queued), job.destination))
-            return;
-    jobs.append(JoinJob(job));
+    FJobs.clear();
+    FDestinations.clear();
 }
 
 QString JobFileName(const QString &destination) { return QFileInfo(destination).fileName(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,12 +21,23 @@ inline const QString JobSeparator = QStringLiteral("|*");
 QString JoinJob(const TDownloadJob &job);
 TDownloadJob SplitJob(const QString &job);
 
-// Destinations are compared with the letters A to Z taken as equal to
-// a to z; every other character must match exactly.
-bool SameDestination(QStringView a, QStringView b);
+// The queued jobs, one per destination. Destinations are compared with the
+// letters A to Z taken as equal to a to z; every other character must match
+// exactly. They are also kept aside, so that queuing thousands of files
+// stays linear.
+class TDownloadJobList {
+public:
+    // Appends the job unless one for the same destination is already queued.
+    void Add(const TDownloadJob &job);
+    void clear();
+    bool isEmpty() const { return FJobs.isEmpty(); }
+    qsizetype size() const { return FJobs.size(); }
+    const QStringList &Jobs() const { return FJobs; }
 
-// Appends the job unless one for the same destination is already queued.
-void AddDownloadJob(QStringList &jobs, const TDownloadJob &job);
+private:
+    QStringList FJobs;
+    QSet<QString> FDestinations; // with A to Z folded
+};
 
 // The name under which a job's file is shown: its destination's file name.
 QString JobFileName(const QString &destination);

@@ -134,6 +134,9 @@ TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QStr
                              TTransferOptions options)
     : FHost(Host), FUrl(Url), FDestination(Destination), FOptions(std::move(options))
 {
+    // Small stacks are kept by the system for the next thread, so a batch
+    // of thousands of files does not map and unmap a stack for each.
+    setStackSize(StackBytes);
 }
 
 TFileDownload::~TFileDownload() { wait(); }

@@ -51,7 +51,8 @@ protected:
     void run() override;
 
 private:
-    void Execute();
+    static constexpr uint StackBytes = 512 * 1024;
+
     void SetExpected(qint64 expected);
     void SetReceived(qint64 received);
 

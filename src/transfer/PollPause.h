@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 
@@ -19,6 +20,19 @@ private:
 
 // Processes every pending window message.
 void ProcessMessages();
+
+// Says when a frame has passed since the window was last brought up to
+// date: work that finishes hundreds of items a second repaints at most once
+// per frame instead of once per item.
+class TFrameClock {
+public:
+    bool Due() const { return !FSinceLast.isValid() || FSinceLast.elapsed() >= FrameMs; }
+    void Restart() { FSinceLast.start(); }
+
+private:
+    static constexpr qint64 FrameMs = 16;
+    QElapsedTimer FSinceLast;
+};
 
 inline constexpr int PollingPeriodMs = 20;
 

@@ -37,11 +37,11 @@ TEST(DownloadJobs, QueueKeepsOneJobPerDestinationIgnoringOnlyAsciiCase)
         {u"/p/one/a.dll", u"/p/two/a.dll", true},
     };
     for (const auto &c : cases) {
-        QStringList jobs;
-        AddDownloadJob(jobs, {QStringLiteral("h1"), QStringLiteral("/u1"), QString::fromUtf16(c.queued)});
-        AddDownloadJob(jobs, {QStringLiteral("h2"), QStringLiteral("/u2"), QString::fromUtf16(c.other)});
+        TDownloadJobList jobs;
+        jobs.Add({QStringLiteral("h1"), QStringLiteral("/u1"), QString::fromUtf16(c.queued)});
+        jobs.Add({QStringLiteral("h2"), QStringLiteral("/u2"), QString::fromUtf16(c.other)});
         ASSERT_EQ(jobs.size(), c.kept ? 2 : 1) << QString::fromUtf16(c.other).toStdString();
-        EXPECT_EQ(SplitJob(jobs.first()).host, QStringLiteral("h1")); // the first one queued stays
+        EXPECT_EQ(SplitJob(jobs.Jobs().first()).host, QStringLiteral("h1")); // the first one queued stays
     }
 }
 

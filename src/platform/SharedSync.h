@@ -1,0 +1,38 @@
+#pragma once
+#include <QHash>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace varnix {
+
+// Lets threads that each need "a sync of this place that began after my
+// change" share one sync: a thread that arrives while none runs starts one
+// for every change made so far, later arrivals wait for the next. Thirty
+// downloads finishing together then wait for a few disk flushes, not thirty.
+class TSharedSync {
+public:
+    // `sync` makes the place durable; it returns 0 or the OS error number.
+    explicit TSharedSync(std::function<int(const QString &place)> sync) : FSync(std::move(sync)) {}
+
+    // Call after the change is made. Returns the result of a sync that
+    // began after it.
+    int SyncAfterChange(const QString &place);
+
+private:
+    struct TPlace {
+        quint64 changes = 0; // changes announced so far
+        quint64 covered = 0; // changes the last finished sync covered
+        int error = 0;       // that sync's result
+        bool running = false;
+    };
+
+    std::function<int(const QString &)> FSync;
+    std::mutex FLock;
+    std::condition_variable FFinished;
+    QHash<QString, TPlace> FPlaces;
+};
+
+} // namespace varnix
