@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     }
     varnix::TFileDownload worker(arguments[1], arguments[2], arguments[3]);
     worker.start();
-    worker.wait();
+    worker.WaitUntilEnded();
     if (!worker.ErrorText.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(worker.ErrorText));
         return 1;

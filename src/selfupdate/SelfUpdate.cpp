@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 #include "catalogue/CatalogueManifest.h"
 #include "catalogue/ManifestXml.h"
+#include "catalogue/ServerDocuments.h"
 #include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
@@ -41,7 +42,7 @@ void TmainForm::SelfUpdate()
 {
     try {
         QString text;
-        if (FetchDocument(FServices.hosts.catalogue, QStringLiteral("/updater.xml"), QString(), text) <= 0)
+        if (FetchDocument(FServices.hosts.catalogue, CatalogueManifestPath, QString(), text) <= 0)
             return;
         const pugi::xml_document manifest = ParseManifest(text);
         const auto entries = FindUpdateEntries(manifest);

@@ -30,11 +30,11 @@ template <typename Pass> void RunWorker(TFileDownload &worker, Pass &&eachPass)
     TPollPause pause;
     pause.Watch(worker);
     worker.start();
-    while (!worker.isFinished()) {
+    while (!worker.Ended()) {
         pause.Pause(PollingPeriodMs);
         eachPass();
     }
-    worker.wait();
+    worker.WaitUntilEnded();
 }
 
 QString StatusReason(int status)

@@ -104,7 +104,7 @@ void TDownloadBatch::ReapAndRefill()
 
 void TDownloadBatch::Reap(TSlot &slot)
 {
-    if (!slot.worker || !slot.worker->isFinished())
+    if (!slot.worker || !slot.worker->Ended())
         return;
     if (!slot.worker->ErrorText.isEmpty()) {
         FFailures << slot.name + QStringLiteral(": ") + slot.worker->ErrorText;

@@ -5,6 +5,7 @@
 #include "platform/HttpGet.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
+#include "platform/ThreadHandOver.h"
 
 #include <QFile>
 
@@ -139,7 +140,21 @@ TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QStr
     setStackSize(StackBytes);
 }
 
-TFileDownload::~TFileDownload() { wait(); }
+TFileDownload::~TFileDownload() { WaitUntilEnded(); }
+
+bool TFileDownload::Ended() const
+{
+    if (!isFinished())
+        return false;
+    MarkRunEndSeen(this);
+    return true;
+}
+
+void TFileDownload::WaitUntilEnded()
+{
+    wait();
+    MarkRunEndSeen(this);
+}
 
 void TFileDownload::GetProgress(qint64 &Received, qint64 &Expected) const
 {
@@ -200,6 +215,7 @@ void TFileDownload::run()
     part.close();
     if (QFile::exists(partName))
         QFile::remove(partName);
+    MarkRunEnded(this);
 }
 
 void SetDownloadConnectionLimit()

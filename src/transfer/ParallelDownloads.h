@@ -30,6 +30,11 @@ public:
                   TTransferOptions options = {});
     ~TFileDownload() override;
 
+    // Whether the run has ended, so that its results may be read.
+    bool Ended() const;
+    // Waits for the run to end.
+    void WaitUntilEnded();
+
     // Bytes received so far and the announced length (-1: none yet).
     void GetProgress(qint64 &Received, qint64 &Expected) const;
 

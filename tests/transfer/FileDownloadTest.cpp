@@ -56,7 +56,7 @@ protected:
     {
         TFileDownload worker(server.Host(), QString::fromLatin1(path), destination);
         worker.start();
-        worker.wait();
+        worker.WaitUntilEnded();
         worker.GetProgress(received, expected);
         return worker.ErrorText;
     }
@@ -220,7 +220,7 @@ TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
         workers.back()->start();
     }
     for (auto &worker : workers) {
-        worker->wait();
+        worker->WaitUntilEnded();
         EXPECT_EQ(worker->ErrorText, QString());
     }
     EXPECT_EQ(server.MaxConcurrentConnections(), DownloadConnectionLimit);
