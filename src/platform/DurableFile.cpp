@@ -14,29 +14,24 @@
 namespace varnix {
 
 namespace {
-// Runs `sync` on a descriptor of the folder; 0 or the OS error number.
-int SyncFolder(const QString &folder, int (*sync)(int))
+// Syncs the file system that holds the folder; 0 or the OS error number.
+int SyncFileSystemOf(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    const int result = sync(fd) == 0 ? 0 : errno;
+    const int result = ::syncfs(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
 }
 
 // Files written at about the same time reach the disk in one sync of their
-// file system rather than one flush of the disk each; the folder's entries
-// likewise share one sync of the folder.
+// file system rather than one flush of the disk each. The same syncs carry
+// the renames: one brings both the data of the files just written and the
+// folder entries of those just renamed.
 TSharedSync &FileSystemSyncs()
 {
-    static TSharedSync syncs([](const QString &folder) { return SyncFolder(folder, ::syncfs); });
-    return syncs;
-}
-
-TSharedSync &FolderSyncs()
-{
-    static TSharedSync syncs([](const QString &folder) { return SyncFolder(folder, ::fsync); });
+    static TSharedSync syncs(SyncFileSystemOf);
     return syncs;
 }
 } // namespace
@@ -48,7 +43,7 @@ int ReplaceFileDurably(const QString &from, const QString &to)
     if (const int error = RenameFile(from, to))
         return error;
     // The rename itself reaches the disk with the folder's entry.
-    FolderSyncs().SyncAfterChange(QFileInfo(to).absolutePath());
+    FileSystemSyncs().SyncAfterChange(QFileInfo(to).absolutePath());
     return 0;
 }
 

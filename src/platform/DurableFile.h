@@ -4,8 +4,8 @@
 namespace varnix {
 
 // Flushes the written file at `from` to the disk, renames it over `to` and
-// syncs the folder, so that `to` is either its old content or the whole new
-// one even after a crash. Returns 0 or the OS error number.
+// brings the rename to the disk too, so that `to` is either its old content
+// or the whole new one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
 
 // Renames `from` over `to` without waiting for the disk. Returns 0 or the
