@@ -78,28 +78,33 @@ CheckedProduct &OneLargeFile()
     return product;
 }
 
+// Each product is made before the clock starts.
 void HashManySmallFiles(benchmark::State &state)
 {
+    const CheckedProduct &product = ManySmallFiles();
     for (auto _ : state)
-        ManySmallFiles().HashAll();
+        product.HashAll();
 }
 
 void CheckManySmallFiles(benchmark::State &state)
 {
+    const CheckedProduct &product = ManySmallFiles();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ManySmallFiles().Check());
+        benchmark::DoNotOptimize(product.Check());
 }
 
 void HashOneLargeFile(benchmark::State &state)
 {
+    const CheckedProduct &product = OneLargeFile();
     for (auto _ : state)
-        OneLargeFile().HashAll();
+        product.HashAll();
 }
 
 void CheckOneLargeFile(benchmark::State &state)
 {
+    const CheckedProduct &product = OneLargeFile();
     for (auto _ : state)
-        benchmark::DoNotOptimize(OneLargeFile().Check());
+        benchmark::DoNotOptimize(product.Check());
 }
 
 void ListMissingFiles(benchmark::State &state)
