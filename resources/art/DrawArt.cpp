@@ -50,6 +50,13 @@ void Tick(QPainter &p)
     p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5}}));
 }
 
+// The mark inside a ticked box of the file list (the box is the style's).
+void CheckMark(QPainter &p)
+{
+    p.setPen(Stroke(Paper, 1.6));
+    p.drawPolyline(QPolygonF({{2, 5.5}, {4.5, 8}, {9, 2.5}}));
+}
+
 void DownArrow(QPainter &p)
 {
     p.setPen(Stroke(Navy, 1.0));
@@ -230,6 +237,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("Main/4.png"), 16, InfoBadge},
         {QStringLiteral("Main/5.png"), 16, [](QPainter &p) { Key(p, QColor(0xe8, 0xb9, 0x2e)); }},
         {QStringLiteral("Websites/0.png"), 16, Globe},
+        {QStringLiteral("List/checked.png"), 11, CheckMark},
         {QStringLiteral("Contacts/0.png"), 16, Chat},
         {QStringLiteral("Contacts/1.png"), 16, GroupChat},
         {QStringLiteral("Contacts/2.png"), 16, PaperPlane},
