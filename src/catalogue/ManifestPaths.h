@@ -7,16 +7,17 @@
 
 namespace varnix {
 
-// Where a manifest path puts a file: `folder` (the current folder, which
-// start-up sets to the program folder) joined with the path, "/" and "\" both separators. Manifest
-// paths are outside input, so the decision is made on the final text: a path
-// that could lead outside the folder or names no file gives no local path, and
-// the caller skips the entry. Refused: ".." (and other all-dot or blank)
-// segments, a ":" anywhere (drive letters, streams, devices), a leading double
-// separator (network paths), control characters, reserved device names and an
-// empty file name. A single leading separator, doubled separators inside and
-// "." segments are dropped: they name the same file.
-// A check passes the folder it read once for all of its entries.
+// Where a manifest path puts a file: `folder` joined with the path, "/" and
+// "\" both separators. The folder is the current one (start-up makes it the
+// program folder); a check reads it once and passes it for all its entries.
+// Manifest paths are outside input, so the decision is made on the final
+// text: a path that could lead outside the folder or names no file gives no
+// local path, and the caller skips the entry. Refused: ".." (and other
+// all-dot or blank) segments, a ":" anywhere (drive letters, streams,
+// devices), a leading double separator (network paths), control characters,
+// reserved device names and an empty file name. A single leading separator,
+// doubled separators inside and "." segments are dropped: they name the same
+// file.
 std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QString &folder = CurrentFolder());
 
 // The list name of a local path: its file name without folders, under which
