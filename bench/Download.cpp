@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     varnix::TFileDownload worker(arguments[1], arguments[2], arguments[3]);
-    worker.start();
+    worker.Start();
     worker.WaitUntilEnded();
     if (!worker.ErrorText.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(worker.ErrorText));

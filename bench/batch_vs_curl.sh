@@ -4,7 +4,9 @@
 # 1000 files of 16 KiB and 30 files of 64 MiB, wall time (hyperfine) and
 # the batch's peak memory. The batch syncs every file to disk before it
 # renames it into place; curl and aria2c do not, so they are also timed
-# followed by a sync of their folder.
+# followed by a sync of their folder. The batch is timed twice: as a whole
+# program run, start-up and window included, and alone, as the runner
+# measures it from its first transfer to its outcome.
 #   RUNS   hyperfine runs per command (default 5); WARMUP warm-up runs (default 1)
 #   SETS   which file sets to run: "small", "large" or both (the default)
 #   WORK   folder for the files, on the disk to measure (default: a new
@@ -72,12 +74,22 @@ for set in $sets; do
         -n "aria2c -j 30" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2" \
         -n "aria2c, then sync" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2 && sync -f $out"
     diff -rq "$work/www/$set" "$out"
-    python3 - "$work/$set.json" <<'PY'
+    # The batch alone, without starting the program and opening its window:
+    # the runner prints the time from the first transfer to the outcome.
+    : >"$work/$set.window"
+    for ((run = 0; run < runs; run++)); do
+        rm -rf "$work/out" && mkdir -p "$out" && sync
+        "$batch" "$host" "$work/$set.jobs" >>"$work/$set.window" 2>/dev/null
+    done
+    python3 - "$work/$set.json" "$work/$set.window" <<'PY'
 import json, sys
 results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-batch = results["batch (synced)"]
-for name in ("curl --parallel", "curl, then sync", "aria2c -j 30", "aria2c, then sync"):
-    print(f"batch / {name:18} = {batch / results[name]:.2f}")
+times = [float(line) for line in open(sys.argv[2])]
+measures = {"whole program": results["batch (synced)"], "batch alone": sum(times) / len(times)}
+print(f"batch alone: {measures['batch alone'] * 1000:.1f} ms mean of {len(times)} runs")
+for measure, batch in measures.items():
+    for name in ("curl --parallel", "curl, then sync", "aria2c -j 30", "aria2c, then sync"):
+        print(f"{measure:13} / {name:18} = {batch / results[name]:.2f}")
 PY
     rm -rf "$work/out" && mkdir -p "$out"
     echo "batch peak memory: $(peak "$batch" "$host" "$work/$set.jobs") KiB max RSS"

@@ -29,7 +29,7 @@ template <typename Pass> void RunWorker(TFileDownload &worker, Pass &&eachPass)
 {
     TPollPause pause;
     pause.Watch(worker);
-    worker.start();
+    worker.Start();
     while (!worker.Ended()) {
         pause.Pause(PollingPeriodMs);
         eachPass();

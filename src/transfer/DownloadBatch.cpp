@@ -54,6 +54,10 @@ private:
     const QStringList FJobs;
     std::array<TSlot, DownloadConnectionLimit> FSlots;
     QStringList FFailures;
+    // Rows of files now in place; they leave the list at the next refresh,
+    // so that the list and its scroll bar repaint once per frame rather
+    // than once per file.
+    QStringList FArrivedRows;
     int FStarted = 0;
     int FFinished = 0;
     bool FTimerWasEnabled = false;
@@ -110,7 +114,7 @@ void TDownloadBatch::Reap(TSlot &slot)
         FFailures << slot.name + QStringLiteral(": ") + slot.worker->ErrorText;
         F.FFileProgress->Set(slot.name, Localize(QStringLiteral("Failed - retry")));
     } else {
-        F.RemoveFileRow(slot.name);
+        FArrivedRows << slot.name;
     }
     slot.worker.reset();
     ++FFinished;
@@ -124,12 +128,15 @@ void TDownloadBatch::Refill(TSlot &slot)
     slot.name = JobFileName(job.destination);
     slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination);
     FPause.Watch(*slot.worker);
-    slot.worker->start();
+    slot.worker->Start();
     ++FStarted;
 }
 
 void TDownloadBatch::ShowProgress()
 {
+    for (const QString &name : std::as_const(FArrivedRows))
+        F.RemoveFileRow(name);
+    FArrivedRows.clear();
     bool sizeOpen = false;
     qint64 totalReceived = 0;
     qint64 totalExpected = 0;

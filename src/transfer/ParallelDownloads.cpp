@@ -5,7 +5,7 @@
 #include "platform/HttpGet.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
-#include "platform/ThreadHandOver.h"
+#include "platform/ReusableThreads.h"
 
 #include <QFile>
 
@@ -135,25 +135,34 @@ TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QStr
                              TTransferOptions options)
     : FHost(Host), FUrl(Url), FDestination(Destination), FOptions(std::move(options))
 {
-    // Small stacks are kept by the system for the next thread, so a batch
-    // of thousands of files does not map and unmap a stack for each.
-    setStackSize(StackBytes);
 }
 
 TFileDownload::~TFileDownload() { WaitUntilEnded(); }
 
+void TFileDownload::Start()
+{
+    FStarted = true;
+    RunOnReusableThread([this] {
+        Execute();
+        // Sent under the lock: the owner cannot see the end, and free the
+        // worker, before the signal is out.
+        std::lock_guard guard(FEndLock);
+        FEnded = true;
+        emit Finished();
+        FEndReached.notify_all();
+    });
+}
+
 bool TFileDownload::Ended() const
 {
-    if (!isFinished())
-        return false;
-    MarkRunEndSeen(this);
-    return true;
+    std::lock_guard guard(FEndLock);
+    return FEnded;
 }
 
 void TFileDownload::WaitUntilEnded()
 {
-    wait();
-    MarkRunEndSeen(this);
+    std::unique_lock guard(FEndLock);
+    FEndReached.wait(guard, [this] { return FEnded || !FStarted; });
 }
 
 void TFileDownload::GetProgress(qint64 &Received, qint64 &Expected) const
@@ -175,7 +184,7 @@ void TFileDownload::SetReceived(qint64 received)
     FReceived = received;
 }
 
-void TFileDownload::run()
+void TFileDownload::Execute()
 {
     const QString partName = PartFileName(FDestination);
     QFile part(partName);
@@ -215,7 +224,6 @@ void TFileDownload::run()
     part.close();
     if (QFile::exists(partName))
         QFile::remove(partName);
-    MarkRunEnded(this);
 }
 
 void SetDownloadConnectionLimit()

@@ -1,7 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QObject>
 #include <QString>
-#include <QThread>
+#include <condition_variable>
 #include <mutex>
 
 namespace varnix {
@@ -23,13 +24,17 @@ struct TTransferOptions {
 
 // One HTTP GET of one file into place, on a thread of its own. The body is
 // written beside the destination as ".download-part" and renamed over the
-// destination only when it arrived whole.
-class TFileDownload : public QThread {
+// destination only when it arrived whole. A worker runs once; the thread it
+// ran on serves later workers.
+class TFileDownload : public QObject {
+    Q_OBJECT
 public:
     TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
                   TTransferOptions options = {});
     ~TFileDownload() override;
 
+    // Starts the run on a thread beside the caller's.
+    void Start();
     // Whether the run has ended, so that its results may be read.
     bool Ended() const;
     // Waits for the run to end.
@@ -52,12 +57,12 @@ public:
         return destination + QStringLiteral(".download-part");
     }
 
-protected:
-    void run() override;
+signals:
+    // Sent from the worker's thread as the run ends.
+    void Finished();
 
 private:
-    static constexpr uint StackBytes = 512 * 1024;
-
+    void Execute();
     void SetExpected(qint64 expected);
     void SetReceived(qint64 received);
 
@@ -70,6 +75,11 @@ private:
     qint64 FExpected = -1;
     int FStatus = 0;
     int FSystemError = 0;
+    // Hands the results over to the owner at the end of the run.
+    mutable std::mutex FEndLock;
+    std::condition_variable FEndReached;
+    bool FEnded = false;
+    bool FStarted = false; // a worker never started has nothing to wait for
 };
 
 // Raises the per-server connection limit to 30 so that a full batch can

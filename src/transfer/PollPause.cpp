@@ -1,13 +1,15 @@
 #include "PollPause.h"
 
+#include "ParallelDownloads.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace varnix {
 
-void TPollPause::Watch(QThread &worker)
+void TPollPause::Watch(TFileDownload &worker)
 {
-    QObject::connect(&worker, &QThread::finished, &FLoop, [this] {
+    QObject::connect(&worker, &TFileDownload::Finished, &FLoop, [this] {
         FWoken = true;
         FLoop.quit();
     });

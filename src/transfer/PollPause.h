@@ -1,16 +1,17 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
 
 namespace varnix {
+
+class TFileDownload;
 
 // The pause between two polling passes of the user-interface thread: it
 // processes window messages for up to the given time and ends early when
 // a watched worker ends, so a finished transfer is reaped at once.
 class TPollPause {
 public:
-    void Watch(QThread &worker);
+    void Watch(TFileDownload &worker);
     void Pause(int milliseconds);
 
 private:

@@ -70,12 +70,14 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
     const qsizetype requestsBefore = server.Requests().size();
     bool thirtyFirstSeen = false;
     QStringList rowsWhenThirtyFirstStarted;
+    QByteArray firstWhenThirtyFirstStarted;
     QStringList statuses;
     const bool result = RunSampled([&] {
         statuses << form.ui->lblStatus->text();
         if (!thirtyFirstSeen && server.Requests().size() - requestsBefore >= 31) {
             thirtyFirstSeen = true;
             rowsWhenThirtyFirstStarted = Rows();
+            firstWhenThirtyFirstStarted = program.ReadFile(QStringLiteral("f0.bin"));
         }
     });
 
@@ -84,7 +86,7 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
     EXPECT_GE(server.MaxConcurrentConnections(), 29);
     // The 31st started while the slow 29 were all still running.
     ASSERT_TRUE(thirtyFirstSeen);
-    EXPECT_FALSE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f0.bin")));
+    EXPECT_EQ(firstWhenThirtyFirstStarted, Content(8192, 'a'));
     for (int i = 1; i < 30; ++i)
         EXPECT_TRUE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f%1.bin").arg(i))) << i;
     EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading: 0 / 45 files (up to 30 at once)")));

@@ -55,7 +55,7 @@ protected:
     QString Download(const QByteArray &path, const QString &destination)
     {
         TFileDownload worker(server.Host(), QString::fromLatin1(path), destination);
-        worker.start();
+        worker.Start();
         worker.WaitUntilEnded();
         worker.GetProgress(received, expected);
         return worker.ErrorText;
@@ -157,8 +157,9 @@ TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
     worker.GetProgress(received, expected);
     EXPECT_EQ(received, 0);
     EXPECT_EQ(expected, -1);
-    worker.start();
-    while (!worker.wait(50)) {
+    worker.Start();
+    while (!worker.Ended()) {
+        std::this_thread::sleep_for(50ms);
         worker.GetProgress(received, expected);
         ASSERT_EQ(received, 0);
         ASSERT_EQ(expected, -1);
@@ -217,7 +218,7 @@ TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
     for (int i = 0; i < DownloadConnectionLimit + 1; ++i) {
         workers.push_back(std::make_unique<TFileDownload>(server.Host(), QStringLiteral("/slow"),
                                                           folder.filePath(QString::number(i))));
-        workers.back()->start();
+        workers.back()->Start();
     }
     for (auto &worker : workers) {
         worker->WaitUntilEnded();
