@@ -1,5 +1,7 @@
 #include "ReusableThreads.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -8,6 +10,8 @@
 namespace varnix {
 
 namespace {
+using namespace std::chrono_literals;
+
 // Each thread is handed its job directly and sleeps on a signal of its own,
 // so starting a job wakes exactly the thread that will run it.
 class ReusableThreads {
@@ -16,9 +20,9 @@ public:
     {
         Thread *thread = TakeIdle();
         if (!thread) {
-            thread = new Thread; // lives as long as the process, like its thread
+            thread = new Thread; // freed by its thread when it ends
             thread->job = std::move(job);
-            std::thread([this, thread] { Serve(*thread); }).detach();
+            std::thread([this, thread] { Serve(thread); }).detach();
             return;
         }
         thread->job = std::move(job);
@@ -26,6 +30,10 @@ public:
     }
 
 private:
+    // An idle thread ends after this long, so a program that rests in the
+    // tray between batches does not keep thirty threads.
+    static constexpr auto IdleLife = 30s;
+
     struct Thread {
         std::function<void()> job;
         std::binary_semaphore go{0};
@@ -41,17 +49,35 @@ private:
         return thread;
     }
 
-    void Serve(Thread &thread)
+    void Serve(Thread *thread)
     {
-        for (;;) {
-            thread.job();
-            thread.job = nullptr; // whatever the job holds goes before the thread waits
+        do {
+            thread->job();
+            thread->job = nullptr; // whatever the job holds goes before the thread waits
             {
                 std::lock_guard guard(FLock);
-                FIdle.push_back(&thread);
+                FIdle.push_back(thread);
             }
-            thread.go.acquire();
+        } while (WaitForJob(*thread));
+        delete thread;
+    }
+
+    // False when the thread has waited its idle life out and left the
+    // idle list; a thread taken from the list meanwhile gets its job.
+    bool WaitForJob(Thread &thread)
+    {
+        if (thread.go.try_acquire_for(IdleLife))
+            return true;
+        {
+            std::lock_guard guard(FLock);
+            const auto found = std::find(FIdle.begin(), FIdle.end(), &thread);
+            if (found != FIdle.end()) {
+                FIdle.erase(found);
+                return false;
+            }
         }
+        thread.go.acquire();
+        return true;
     }
 
     std::mutex FLock;
@@ -61,7 +87,7 @@ private:
 
 void RunOnReusableThread(std::function<void()> job)
 {
-    // Never destroyed: its threads wait for work until the process ends.
+    // Never destroyed: its threads may still wait for work as the process ends.
     static auto *threads = new ReusableThreads;
     threads->Run(std::move(job));
 }
