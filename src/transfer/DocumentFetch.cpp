@@ -30,11 +30,12 @@ template <typename Pass> void RunWorker(TFileDownload &worker, Pass &&eachPass)
     TPollPause pause;
     pause.Watch(worker);
     worker.Start();
+    // However the passes end, the run ends before the pause goes.
+    const auto waitForEnd = qScopeGuard([&worker] { worker.WaitUntilEnded(); });
     while (!worker.Ended()) {
         pause.Pause(PollingPeriodMs);
         eachPass();
     }
-    worker.WaitUntilEnded();
 }
 
 QString StatusReason(int status)

@@ -52,6 +52,7 @@ private:
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
     const QStringList FJobs;
+    TPollPause FPause; // outlives the workers in the slots
     std::array<TSlot, DownloadConnectionLimit> FSlots;
     QStringList FFailures;
     // Rows of files now in place; they leave the list at the next refresh,
@@ -61,7 +62,6 @@ private:
     int FStarted = 0;
     int FFinished = 0;
     bool FTimerWasEnabled = false;
-    TPollPause FPause;
     TFrameClock FFrame;
 };
 

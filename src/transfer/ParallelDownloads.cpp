@@ -144,11 +144,12 @@ void TFileDownload::Start()
     FStarted = true;
     RunOnReusableThread([this] {
         Execute();
-        // Sent under the lock: the owner cannot see the end, and free the
-        // worker, before the signal is out.
+        // Under the lock: the owner cannot see the end, and free the
+        // worker, before the notice is given.
         std::lock_guard guard(FEndLock);
         FEnded = true;
-        emit Finished();
+        if (FEndNotice)
+            FEndNotice();
         FEndReached.notify_all();
     });
 }

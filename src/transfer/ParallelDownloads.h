@@ -1,8 +1,8 @@
 #pragma once
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace varnix {
@@ -26,12 +26,17 @@ struct TTransferOptions {
 // written beside the destination as ".download-part" and renamed over the
 // destination only when it arrived whole. A worker runs once; the thread it
 // ran on serves later workers.
-class TFileDownload : public QObject {
-    Q_OBJECT
+class TFileDownload {
 public:
     TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
                   TTransferOptions options = {});
-    ~TFileDownload() override;
+    ~TFileDownload();
+    TFileDownload(const TFileDownload &) = delete;
+    TFileDownload &operator=(const TFileDownload &) = delete;
+
+    // Runs on the worker's thread as the run ends, before the owner can see
+    // the end; set before Start.
+    void NoticeEnd(std::function<void()> notice) { FEndNotice = std::move(notice); }
 
     // Starts the run on a thread beside the caller's.
     void Start();
@@ -57,10 +62,6 @@ public:
         return destination + QStringLiteral(".download-part");
     }
 
-signals:
-    // Sent from the worker's thread as the run ends.
-    void Finished();
-
 private:
     void Execute();
     void SetExpected(qint64 expected);
@@ -79,6 +80,7 @@ private:
     mutable std::mutex FEndLock;
     std::condition_variable FEndReached;
     bool FEnded = false;
+    std::function<void()> FEndNotice;
     bool FStarted = false; // a worker never started has nothing to wait for
 };
 

@@ -2,29 +2,38 @@
 
 #include "ParallelDownloads.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace varnix {
 
+TPollPause::TPollPause() : FDispatcher(QAbstractEventDispatcher::instance())
+{
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { FTimedOut = true; });
+}
+
 void TPollPause::Watch(TFileDownload &worker)
 {
-    QObject::connect(&worker, &TFileDownload::Finished, &FLoop, [this] {
+    worker.NoticeEnd([this] {
         FWoken = true;
-        FLoop.quit();
+        if (FDispatcher)
+            FDispatcher->wakeUp();
     });
 }
 
 void TPollPause::Pause(int milliseconds)
 {
-    if (FWoken) { // a worker ended since the last pass
-        FWoken = false;
+    if (FWoken.exchange(false)) { // a worker ended since the last pass
         ProcessMessages();
         return;
     }
-    QTimer::singleShot(milliseconds, &FLoop, &QEventLoop::quit);
-    FLoop.exec();
-    FWoken = false;
+    FTimedOut = false;
+    FTimer.start(milliseconds);
+    while (!FTimedOut && !FWoken.exchange(false))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    FTimer.stop();
 }
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -1,6 +1,10 @@
 #pragma once
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+
+class QAbstractEventDispatcher;
 
 namespace varnix {
 
@@ -8,15 +12,21 @@ class TFileDownload;
 
 // The pause between two polling passes of the user-interface thread: it
 // processes window messages for up to the given time and ends early when
-// a watched worker ends, so a finished transfer is reaped at once.
+// a watched worker ends, so a finished transfer is reaped at once. A pause
+// must outlive the runs of the workers it watches.
 class TPollPause {
 public:
+    TPollPause();
     void Watch(TFileDownload &worker);
     void Pause(int milliseconds);
 
 private:
-    QEventLoop FLoop;
-    bool FWoken = false;
+    // A worker's end only sets the flag and wakes the window's message
+    // wait; nothing of the worker's thread reaches the message queue.
+    std::atomic<bool> FWoken{false};
+    QAbstractEventDispatcher *FDispatcher;
+    QTimer FTimer;
+    bool FTimedOut = false;
 };
 
 // Processes every pending window message.
