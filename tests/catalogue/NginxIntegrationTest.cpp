@@ -2,21 +2,19 @@
 // product is checked and downloaded through the window, and a second check
 // finds everything current. Our own loopback server knows only what we
 // taught it; this one answers as servers in the field do.
+#include "support/ChildProcess.h"
 #include "support/ProductServers.h"
 #include "ui_frmMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <netinet/in.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,17 +101,12 @@ private:
         file.write(Configuration(catalogueRoot, botRoot).toUtf8());
         file.close();
 
-        FProcess.setProgram(nginx);
-        FProcess.setArguments({QStringLiteral("-p"), FFolder.path(), QStringLiteral("-c"), configuration,
-                               QStringLiteral("-e"), FFolder.filePath(QStringLiteral("error.log"))});
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        FProcess.start();
-        if (!FProcess.waitForStarted())
+        if (!FProcess.Start(nginx, {QStringLiteral("-p"), FFolder.path(), QStringLiteral("-c"), configuration,
+                                    QStringLiteral("-e"), FFolder.filePath(QStringLiteral("error.log"))}))
             return false;
         QElapsedTimer waited;
         waited.start();
-        while (FProcess.state() == QProcess::Running && waited.elapsed() < 10000) {
+        while (FProcess.Running() && waited.elapsed() < 10000) {
             if (Accepts(cataloguePort) && Accepts(botPort))
                 return true;
             QTest::qWait(50);
@@ -137,19 +130,10 @@ private:
             .arg(botRoot);
     }
 
-    void Stop()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.kill();
-            FProcess.waitForFinished();
-        }
-    }
+    void Stop() { FProcess.Stop(); }
 
     QTemporaryDir FFolder;
-    QProcess FProcess;
+    ChildProcess FProcess;
     bool FReady = false;
 };
 } // namespace
@@ -165,10 +149,10 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
 
     TestProgram program;
     QTemporaryDir content;
-    QProcess generator;
-    generator.setProcessChannelMode(QProcess::ForwardedChannels);
-    generator.start(python, {QStringLiteral(DEMO_GENERATOR), content.path(), program.Folder()});
-    ASSERT_TRUE(generator.waitForFinished(60000) && generator.exitCode() == 0) << "the demo content was not written";
+    ChildProcess generator;
+    ASSERT_TRUE(generator.Start(python, {QStringLiteral(DEMO_GENERATOR), content.path(), program.Folder()}) &&
+                generator.WaitForExit(60000) == 0)
+        << "the demo content was not written";
 
     const QString catalogueRoot = content.filePath(QStringLiteral("catalogue"));
     const NginxHosts hosts(nginx, catalogueRoot, content.filePath(QStringLiteral("bot")));

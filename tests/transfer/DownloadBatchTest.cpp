@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -242,9 +242,8 @@ TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
     list.close();
     const auto part = [&](int i) { return program.PathOf(QStringLiteral("f%1.download-part").arg(i)); };
 
-    QProcess child;
-    child.start(QStringLiteral(DOWNLOAD_BATCH), {server.Host(), list.fileName()});
-    ASSERT_TRUE(child.waitForStarted());
+    test::ChildProcess child;
+    ASSERT_TRUE(child.Start(QStringLiteral(DOWNLOAD_BATCH), {server.Host(), list.fileName()}));
     const auto midway = [&] {
         for (int i = 0; i < Files; i += 2)
             if (program.ReadFile(QStringLiteral("f%1").arg(i)) != body)
@@ -255,8 +254,7 @@ TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
     waited.start();
     while (!midway() && waited.elapsed() < 20000)
         QTest::qWait(5);
-    child.kill();
-    child.waitForFinished();
+    child.Kill();
     ASSERT_TRUE(midway()) << "the batch was not caught midway";
 
     for (int i = 0; i < Files; ++i) {
