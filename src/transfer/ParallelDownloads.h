@@ -49,7 +49,7 @@ public:
     void GetProgress(qint64 &Received, qint64 &Expected) const;
 
     // Empty after success; the failure's text after a failure. Read it only
-    // after the thread has ended.
+    // after the run has ended.
     QString ErrorText;
     // What the owner of a file-mode fetch needs to explain a failure: the
     // final status (0 when none arrived) and the internet or OS error
