@@ -7,18 +7,21 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace varnix::test {
 
 namespace {
 constexpr int PollStepMs = 50;
 constexpr qsizetype MaxRequestHead = 64 * 1024;
+constexpr int LastByteWaitMs = 10000;
 
 QByteArray ReasonPhrase(int status)
 {
@@ -180,29 +183,39 @@ public:
         return true;
     }
 
-    void Answer(const Route &route)
+    // `beforeEnd` runs once, just before the last byte goes out: a client
+    // that has all it was announced may end before the connection closes.
+    void Answer(const Route &route, const std::function<void()> &beforeEnd)
     {
         if (route.stall) {
             WaitForClientToLeave();
             return;
         }
         if (!route.notHttp.isEmpty()) {
-            Send(route.notHttp);
+            SendEnd(route.notHttp, beforeEnd);
             return;
         }
         const bool fromFile = !route.bodyFile.isEmpty();
         const QByteArray wireBody =
             route.framing == Route::Framing::Chunked ? ChunkedEncoding(route.body) : route.body;
         const qint64 bodySize = fromFile ? FileSize(route.bodyFile) : wireBody.size();
-        if (!Send(Head(route, bodySize)))
-            return;
         const qint64 toSend = route.cutAfter >= 0 ? qMin<qint64>(route.cutAfter, bodySize) : bodySize;
-        if (fromFile)
-            SendFile(route.bodyFile, toSend);
-        else if (route.dripBytes > 0)
-            Drip(wireBody.left(toSend), route.dripBytes, route.dripIntervalMs);
-        else
-            Send(wireBody.left(toSend));
+        const QByteArray head = Head(route, bodySize);
+        if (toSend == 0) {
+            SendEnd(head, beforeEnd);
+            return;
+        }
+        if (!Send(head))
+            return;
+        if (fromFile) {
+            SendFile(route.bodyFile, toSend - 1);
+            SendEnd(FileByte(route.bodyFile, toSend - 1), beforeEnd);
+            return;
+        }
+        const QByteArray body = wireBody.left(toSend);
+        if (route.dripBytes > 0)
+            Drip(body.chopped(1), route.dripBytes, route.dripIntervalMs);
+        SendEnd(route.dripBytes > 0 ? body.right(1) : body, beforeEnd);
     }
 
 private:
@@ -249,6 +262,26 @@ private:
             at += qMax<ssize_t>(sent, 0);
         }
         return true;
+    }
+
+    // Sends all but the last byte, runs `beforeEnd`, then sends that byte
+    // waiting on the socket alone: the server may be gone by then.
+    bool SendEnd(const QByteArray &bytes, const std::function<void()> &beforeEnd)
+    {
+        if (!Send(bytes.chopped(qMin<qsizetype>(1, bytes.size()))))
+            return false;
+        beforeEnd();
+        const QByteArray last = bytes.right(1);
+        pollfd entry{FSocket, POLLOUT, 0};
+        return ::poll(&entry, 1, LastByteWaitMs) > 0 &&
+               ::send(FSocket, last.constData(), static_cast<size_t>(last.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                   last.size();
+    }
+
+    static QByteArray FileByte(const QString &path, qint64 offset)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.seek(offset) ? file.read(1) : QByteArray();
     }
 
     void Drip(const QByteArray &body, qsizetype pieceSize, int intervalMs)
@@ -426,6 +459,18 @@ void LoopbackHttpServer::HandleConnection(int socket)
     Connection connection(socket, FStopping);
     RecordedRequest request;
     bool reset = false;
+    // Counted as closed before the client can see the end of the answer or
+    // of the connection, so a client that reconnects at once never overlaps
+    // it in the count. The destructor may return as soon as the count
+    // reaches 0: nothing of this object is touched after that.
+    bool counted = false;
+    const auto countClosed = [this, &counted] {
+        if (std::exchange(counted, true))
+            return;
+        std::lock_guard guard(FLock);
+        if (--FOpen == 0)
+            FAllClosed.notify_all();
+    };
     if (connection.ReadRequest(request)) {
         {
             std::lock_guard guard(FLock);
@@ -433,17 +478,9 @@ void LoopbackHttpServer::HandleConnection(int socket)
         }
         const Route route = RouteFor(request.path);
         reset = route.resetAtEnd;
-        connection.Answer(route);
+        connection.Answer(route, countClosed);
     }
-    {
-        // Counted as closed before the client can see the end, so a client
-        // that reconnects at once never overlaps it in the count. The
-        // destructor may return as soon as the count reaches 0: nothing of
-        // this object is touched after the lock is released.
-        std::lock_guard guard(FLock);
-        if (--FOpen == 0)
-            FAllClosed.notify_all();
-    }
+    countClosed();
     EndConnection(socket, reset);
 }
 

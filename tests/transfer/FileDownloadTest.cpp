@@ -208,9 +208,10 @@ TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
     EXPECT_EQ(ConnectionsPerHost(), DownloadConnectionLimit);
 
     test::LoopbackHttpServer server;
-    // Close-delimited, so a client ends only after the server has counted
-    // its connection as closed.
-    Route slow = Route::Drip(Pattern(20), 1, 25);
+    // About a second each, so that all of them overlap even on a loaded
+    // machine; close-delimited, so a client ends only after the server has
+    // counted its connection as closed.
+    Route slow = Route::Drip(Pattern(20), 1, 50);
     slow.framing = Route::Framing::CloseDelimited;
     server.Serve("/slow", slow);
     QTemporaryDir folder;
