@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -20,9 +21,10 @@ public:
     {
         Thread *thread = TakeIdle();
         if (!thread) {
-            thread = new Thread; // freed by its thread when it ends
-            thread->job = std::move(job);
-            std::thread([this, thread] { Serve(thread); }).detach();
+            auto created = std::make_unique<Thread>();
+            created->job = std::move(job);
+            std::thread([this, thread = created.get()] { Serve(thread); }).detach();
+            created.release(); // freed by its thread when it ends
             return;
         }
         thread->job = std::move(job);

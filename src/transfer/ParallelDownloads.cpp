@@ -141,7 +141,6 @@ TFileDownload::~TFileDownload() { WaitUntilEnded(); }
 
 void TFileDownload::Start()
 {
-    FStarted = true;
     RunOnReusableThread([this] {
         Execute();
         // Under the lock: the owner cannot see the end, and free the
@@ -152,6 +151,9 @@ void TFileDownload::Start()
             FEndNotice();
         FEndReached.notify_all();
     });
+    // Only once the run is under way: a run that could not start leaves
+    // nothing to wait for.
+    FStarted = true;
 }
 
 bool TFileDownload::Ended() const
