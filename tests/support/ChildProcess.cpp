@@ -73,8 +73,9 @@ void ChildProcess::Kill()
     if (!Running())
         return;
     ::kill(FPid, SIGKILL);
-    while (Running())
-        QThread::msleep(1);
+    int status = 0;
+    if (::waitpid(FPid, &status, 0) == FPid)
+        FStatus = status;
 }
 
 } // namespace varnix::test
