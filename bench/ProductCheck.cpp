@@ -1,7 +1,7 @@
 // The product check against hashing alone: a product of many small files
 // and a product of one large file, all in the page cache, and the check of
 // products whose files are all missing, to see the file list grow linearly.
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "catalogue/Utils.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ServerText.h"
+#include "transfer/ServerText.h"
 
 #include <QByteArray>
 #include <cstddef>

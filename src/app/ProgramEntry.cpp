@@ -1,7 +1,7 @@
 #include "ProgramEntry.h"
 
 #include "platform/SingleInstance.h"
-#include "platform/gui/AppServices.h"
+#include "window/AppServices.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #include "app/ProgramEntry.h"
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>

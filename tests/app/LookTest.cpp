@@ -1,5 +1,5 @@
-#include "app/Look.h"
-#include "app/frmMain.h"
+#include "window/look/Look.h"
+#include "window/frmMain.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"
 

@@ -1,5 +1,5 @@
-#include "app/ProductSelectorDrawing.h"
-#include "app/frmMain.h"
+#include "window/catalogue/ProductSelectorDrawing.h"
+#include "window/frmMain.h"
 #include "bot/BotManifests.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"

@@ -1,4 +1,4 @@
-#include "app/ServerText.h"
+#include "transfer/ServerText.h"
 
 #include <gtest/gtest.h>
 

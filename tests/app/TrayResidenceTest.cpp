@@ -1,4 +1,4 @@
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
 

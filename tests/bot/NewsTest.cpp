@@ -1,5 +1,5 @@
 #include "BuildSettings.h"
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "bot/News.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"

@@ -1,5 +1,5 @@
-#include "app/frmMain.h"
-#include "language/LanguageFlags.h"
+#include "window/frmMain.h"
+#include "window/language/LanguageFlags.h"
 #include "language/UiLanguages.h"
 #include "support/HostileFiles.h"
 #include "support/TestServices.h"

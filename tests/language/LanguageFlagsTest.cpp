@@ -1,4 +1,4 @@
-#include "language/LanguageFlags.h"
+#include "window/language/LanguageFlags.h"
 
 #include <gtest/gtest.h>
 

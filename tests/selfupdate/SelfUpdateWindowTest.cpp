@@ -1,5 +1,5 @@
 #include "SelfUpdateSupport.h"
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "catalogue/Utils.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"

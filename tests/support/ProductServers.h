@@ -1,5 +1,5 @@
 #pragma once
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
 

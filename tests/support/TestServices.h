@@ -1,6 +1,6 @@
 #pragma once
 #include "QtPrinting.h"
-#include "platform/gui/AppServices.h"
+#include "window/AppServices.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>

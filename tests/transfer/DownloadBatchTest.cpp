@@ -1,4 +1,4 @@
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"

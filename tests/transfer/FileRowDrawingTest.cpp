@@ -1,6 +1,6 @@
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "support/TestServices.h"
-#include "transfer/FileRowDrawing.h"
+#include "window/transfer/FileRowDrawing.h"
 #include "ui_frmMain.h"
 
 #include <QImage>

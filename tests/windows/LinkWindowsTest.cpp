@@ -1,14 +1,14 @@
-#include "app/frmMain.h"
+#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
 #include "ui_frmBotKeys.h"
 #include "ui_frmContacts.h"
 #include "ui_frmMain.h"
 #include "ui_frmResources.h"
-#include "windows/LinkAddresses.h"
-#include "windows/frmBotKeys.h"
-#include "windows/frmContacts.h"
-#include "windows/frmResources.h"
+#include "window/links/LinkAddresses.h"
+#include "window/links/frmBotKeys.h"
+#include "window/links/frmContacts.h"
+#include "window/links/frmResources.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "app/StatusLabel.h"
-#include "app/frmMain.h"
+#include "window/StatusLabel.h"
+#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
 #include "ui_frmMain.h"
-#include "windows/frmBotKeys.h"
-#include "windows/frmContacts.h"
-#include "windows/frmResources.h"
+#include "window/links/frmBotKeys.h"
+#include "window/links/frmContacts.h"
+#include "window/links/frmResources.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/gui/TitleBarCursor.h"
+#include "window/look/TitleBarCursor.h"
 
 #include <gtest/gtest.h>
 

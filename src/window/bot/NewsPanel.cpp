@@ -1,0 +1,20 @@
+#include "BuildSettings.h"
+#include "window/frmMain.h"
+#include "bot/News.h"
+#include "ui_frmMain.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace varnix {
+
+void TmainForm::ShowNews(const QString &text)
+{
+    ui->memInfo->setUpdatesEnabled(false);
+    ui->memInfo->setHtml(NewsPanelHtml(text, QString::fromUtf8(build::Website)));
+    ui->memInfo->moveCursor(QTextCursor::Start);
+    ui->memInfo->verticalScrollBar()->setValue(ui->memInfo->verticalScrollBar()->minimum());
+    ui->memInfo->setUpdatesEnabled(true);
+}
+
+} // namespace varnix

@@ -1,0 +1,157 @@
+#include "frmMain.h"
+
+#include "window/look/Look.h"
+#include "language/UiLanguages.h"
+#include "platform/TError.h"
+#include "window/look/TitleBarCursor.h"
+#include "settings/LocalSettingsUnit.h"
+#include "window/transfer/FileRowDrawing.h"
+#include "transfer/ParallelDownloads.h"
+#include "ui_frmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+
+namespace varnix {
+
+TmainForm::TmainForm(AppServices services, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services))
+{
+    ui->setupUi(this);
+    ShowButtonImages();
+    ConnectLinkCommands();
+    ui->cbSelectProduct->OnDrawItem = [this](QPainter &canvas, int index, const QRect &rect, bool selected) {
+        cbSelectProductDrawItem(canvas, index, rect, selected);
+    };
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    PopupMenu1 = new QMenu(this);
+    miShow = PopupMenu1->addAction(QStringLiteral("Show"));
+    miCheckForUpdates = PopupMenu1->addAction(QStringLiteral("Check for updates"));
+    miAutoCheck = PopupMenu1->addAction(QStringLiteral("Auto check"));
+    miAutoCheck->setCheckable(true);
+    miAutoCheck->setChecked(true);
+    N2 = PopupMenu1->addSeparator();
+    miClose = PopupMenu1->addAction(QStringLiteral("Close"));
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setContextMenu(PopupMenu1);
+    Timer1 = new QTimer(this);
+    ConnectTray();
+    connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { Guarded([this] { btnLanguageClick(); }); });
+    ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));
+    ConnectProductCommands();
+
+    Guarded([this] { FormCreate(); });
+}
+
+TmainForm::~TmainForm() { FormDestroy(); }
+
+void TmainForm::FormCreate()
+{
+    SetDownloadConnectionLimit();
+    ApplyVisualStyle();
+    QApplication::setWindowIcon(ApplicationIcon());
+    OpenSettings();
+    // The working folder is the program folder, so relative product paths
+    // land below it whatever folder the program was started from.
+    QDir::setCurrent(FServices.ProgramFolder());
+    ui->btnCheck->setEnabled(false);
+    ui->btnLoad->setEnabled(false);
+    LoadPreferences();
+    ApplyLanguage();
+    LoadProductList(LangId);
+    AddPlaceholderEntry();
+    ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
+    ui->cbSelectProduct->setCurrentIndex(0);
+    ShowTrayIcon();
+    Timer1->setInterval(AutoCheckInterval);
+    StartupCheck();
+    // The helper has taken over and waits for this process to end.
+    if (FHandedOver)
+        return;
+    if (miAutoCheck->isChecked())
+        Timer1->start();
+}
+
+void TmainForm::ShowButtonImages()
+{
+    const std::pair<QPushButton *, int> buttons[] = {{ui->btnCheck, 0},    {ui->btnLoad, 1},     {ui->btnResource, 2},
+                                                     {ui->btnContacts, 3}, {ui->btnInfo, 4},     {ui->btnBotKeys, 5}};
+    for (const auto &[button, image] : buttons)
+        button->setIcon(ImageListIcon(TImageList::Main, image));
+}
+
+void TmainForm::FormActivate()
+{
+    // No control shows the input focus when the window is activated.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
+
+void TmainForm::FormDestroy()
+{
+    FRevivivuzuLogo.reset();
+    FConfig.reset();
+}
+
+namespace {
+QString IgnoreListFile(const AppServices &services)
+{
+    return services.ProgramFolder() + QStringLiteral("/Settings/updaterConfig.xml");
+}
+} // namespace
+
+void TmainForm::OpenSettings()
+{
+    FConfig = std::make_unique<TLocalSettings>(IgnoreListFile(FServices));
+    if (const auto &unreadable = FConfig->Unreadable())
+        FServices.boxes->Show({this, QStringLiteral("Varnix Updater"),
+                               QStringLiteral("The settings file could not be read (%1). It was kept as %2, and a "
+                                              "new, empty list of ignored files was started.")
+                                   .arg(unreadable->reason, QDir::toNativeSeparators(unreadable->keptAs)),
+                               QMessageBox::Warning});
+}
+
+TLocalSettings &TmainForm::Config()
+{
+    // Window creation stops at a store it cannot open, and the window stays
+    // up without one; a command that needs it says so rather than crash.
+    if (!FConfig)
+        throw TError(QStringLiteral("The settings file %1 could not be opened when the program started. Restart "
+                                    "the program once the file can be read.")
+                         .arg(QDir::toNativeSeparators(IgnoreListFile(FServices))));
+    return *FConfig;
+}
+
+bool TmainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+bool TmainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    return AnswerTitleBarCursor(eventType, message, result, true) || QWidget::nativeEvent(eventType, message, result);
+}
+
+void TmainForm::SetCommandsEnabled(bool flag)
+{
+    miCheckForUpdates->setEnabled(flag);
+    ui->memFiles->setEnabled(flag);
+    ui->btnCheck->setEnabled(flag);
+    ui->btnLoad->setEnabled(flag);
+    ui->cbSelectProduct->setEnabled(flag);
+    ui->btnLanguage->setEnabled(flag);
+}
+
+void TmainForm::ShowError(const std::exception &error)
+{
+    FServices.boxes->Show({this, QApplication::applicationName(), ErrorMessage(error), QMessageBox::Critical});
+}
+
+} // namespace varnix

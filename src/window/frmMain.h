@@ -1,0 +1,234 @@
+#pragma once
+#include "window/AppServices.h"
+#include "transfer/DownloadJobs.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QListWidgetItem;
+class QPainter;
+
+namespace Ui {
+class TmainForm;
+}
+namespace pugi {
+class xml_node;
+}
+
+class QPainter;
+
+namespace varnix {
+
+class TCheckPump;
+class TFileDownload;
+class TLocalSettings;
+class TDownloadBatch;
+
+// The main window: owns the state of a running updater, and every command
+// runs as one of its operations on the user-interface thread.
+class TmainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TmainForm(AppServices services, QWidget *parent = nullptr);
+    ~TmainForm() override;
+
+    // Commands: the tray item, the file list, Check, Download, the product
+    // selector and the language button, switched together.
+    void SetCommandsEnabled(bool flag);
+
+    // Document mode (empty Destination): Text := the decoded document and
+    // the result is its length. File mode: the file is downloaded into
+    // place and the result is its size. 0 means failure.
+    int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text);
+
+    // Error boxes of file mode; they explain a status or a missing length.
+    int QueryHttpStatus(const TFileDownload &request);
+    bool QueryContentLength(const TFileDownload &request, quint32 &Length);
+
+    // Shows `text` as a tray balloon 300 ms later; a later notice within
+    // the delay replaces it.
+    void StartTrayNotice(const QString &text);
+
+    // Download batch: the queued jobs ("host|*path|*destination"), run up
+    // to 30 at a time. RunDownloadBatch is true when no file failed.
+    void QueueDownload(const QString &Host, const QString &Url, const QString &Destination);
+    bool RunDownloadBatch();
+    // The progress text drawn beside a file's row; none outside a batch.
+    std::optional<QString> FileProgress(const QString &name) const;
+    void memFilesDrawItem(QPainter &canvas, int index, const QRect &rect) const;
+    TDownloadJobList DownloadJobs;
+
+    // The application's top-level error display.
+    void ShowError(const std::exception &error);
+
+    // Links: the plugin page, the three link windows and the news link.
+    void btnInfoClick();
+    void btnResourceClick();
+    void btnContactsClick();
+    void btnBotKeysClick();
+    void NewsLinkClick(const QString &address, Qt::MouseButton button);
+
+    // Draws entry Index of the product selector, or its closed field.
+    void cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect &Rect, bool selected);
+
+    // Self-update: the start-up check offers a newer build of the updater
+    // and, when the user agrees, hands over to the helper that installs it.
+    bool StartupCheck();
+    void SelfUpdate();
+    bool FetchVerifiedFile(pugi::xml_node entry, const QString &target);
+    // The helper has taken over: the process must end without showing the
+    // window, so that the helper can replace the program file.
+    bool HandedOver() const { return FHandedOver; }
+
+    // The info panel: the text, an empty line and the signature with the
+    // link to the maker's website, scrolled to the top.
+    void ShowNews(const QString &text);
+
+    // Fills the product selector: the bot's entry, then the catalogue's
+    // products of the language. Its own errors end in a message box.
+    void LoadProductList(const QString &langId);
+
+    // Product checks: list the files whose local copies are missing or
+    // differ, ticked unless excluded; true when a ticked file is listed.
+    bool CheckBotProduct(const QString &langId, const QString &productName);
+    bool CheckCatalogueProduct(const QString &langId, const QString &productName);
+    // Whether the local copy of the bot's main program file differs from
+    // the supplement's edition for the language.
+    bool CheckBotSupplement(const QString &langId);
+
+    // Product downloads: fetch the manifest again and download every file
+    // whose row is ticked; true when no file failed.
+    bool DownloadBotProduct(const QString &langId, const QString &productName);
+    bool DownloadCatalogueProduct(const QString &langId, const QString &productName);
+    // Queues the supplement's edition of the bot's main program file.
+    void QueueBotSupplement(const QString &langId);
+
+    std::unique_ptr<Ui::TmainForm> ui;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *PopupMenu1;
+    QAction *miShow;
+    QAction *miCheckForUpdates;
+    QAction *miAutoCheck;
+    QAction *N2;
+    QAction *miClose;
+    QTimer *Timer1;
+
+signals:
+    // The window agreed to close. The program ends with it, also when it
+    // was closed from the tray while hidden, which Qt does not count as its
+    // last window closing.
+    void Closed();
+
+public:
+    // Every five minutes, while "Auto check" is on.
+    static constexpr int AutoCheckInterval = 300000;
+
+protected:
+    bool event(QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void ShowButtonImages();
+    void ConnectLinkCommands();
+    void FormActivate();
+    void FormDestroy();
+    int FetchText(const QString &Host, const QString &Path, QString &Text);
+    int FetchFile(const QString &Host, const QString &Path, const QString &Destination);
+    void ShowTransferErrorBox(const QString &reason, const QString &detail);
+    void RemoveFileRow(const QString &fileName);
+    void OpenSettings();
+    // The ignore-list store; raises when window creation could not open it.
+    TLocalSettings &Config();
+
+    // Interface language: the preferences file, the texts, the flag menu.
+    void LoadPreferences();
+    void ApplyLanguage();
+    void btnLanguageClick();
+    void LanguageItemClick(QAction *item);
+
+    // Tray residence: notices, minimizing to the tray and back, closing.
+    void ConnectTray();
+    void ShowTrayIcon();
+    void ShowTrayNotice();
+    void NotifyRunningInTray();
+    void FormResize();
+    void RestoreFromTray();
+    void miAutoCheckClick();
+    void miCloseClick();
+    void Timer1Timer();
+    void miCheckForUpdatesClick();
+    // The bot check of the timer and the tray menu; none when it could not
+    // run (something else runs, or the bot is not offered).
+    std::optional<bool> RunTrayCheck();
+    bool CloseQuery() const;
+
+    void DownloadAndHandOver(pugi::xml_node buildEntry, pugi::xml_node helperEntry);
+    void StartUpdateHelper(const QString &helper, const QString &newBuild);
+
+    // Product list and checks.
+    bool AddBotProductEntry();
+    void AddCatalogueProductEntries(const QString &langId);
+    void AddPlaceholderEntry();
+    bool FetchManifest(const QString &host, const QString &path, QString &text);
+    void BeginCheck();
+    void StartCheckProgress(int entries);
+    void ShowCheckProgress(int index, TCheckPump &pump);
+    bool AddFileRow(const QString &listName, const QStringList &ignored);
+    void ShowCheckOutcome(bool updateAvailable);
+    void EndCheck(bool updateAvailable);
+    void BeginDownload();
+    bool IsRowTicked(const QString &listName) const;
+    void QueueFileDownload(const QString &host, const QString &url, const QString &localPath);
+
+    // Product and file commands.
+    void ConnectProductCommands();
+    int SelectedProductTag() const;
+    void cbSelectProductCloseUp();
+    void btnCheckClick();
+    void btnLoadClick();
+    void memFilesClickCheck(const QListWidgetItem &row);
+    void CheckSelectedProduct();
+    void ClearFocus();
+
+    // Runs a command; an error it raises reaches the top-level display.
+    template <typename Operation> void Guarded(Operation &&operation)
+    {
+        try {
+            operation();
+        } catch (const std::exception &error) {
+            ShowError(error);
+        }
+    }
+
+    friend class TDownloadBatch;
+
+    AppServices FServices;
+    bool FFirst = true;
+    bool FDownloading = false;
+    bool FFetchingManifest = false;
+    // The check's last entry, put on the bar when the check ends (-1: none).
+    int FCheckPosition = -1;
+    bool FRestoringFromTray = false;
+    QTimer *FNoticeTimer = nullptr;
+    QString FNoticeText;
+
+    bool FHandedOver = false;
+    QString LangId = QStringLiteral("en");
+    std::unique_ptr<TLocalSettings> FConfig;
+    std::optional<TFileProgressTexts> FFileProgress;
+    QMenu *FLanguageMenu = nullptr;
+    std::vector<QImage> FLanguageFlags;
+    std::unique_ptr<QImage> FRevivivuzuLogo;
+};
+
+} // namespace varnix

@@ -1,0 +1,173 @@
+#include "transfer/ServerText.h"
+#include "window/frmMain.h"
+#include "language/UiLanguages.h"
+#include "platform/SystemErrors.h"
+#include "platform/TError.h"
+#include "transfer/ParallelDownloads.h"
+#include "transfer/PollPause.h"
+#include "ui_frmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+namespace varnix {
+
+namespace {
+// No manifest comes near this; a larger document is refused before it
+// fills the disk or the memory.
+constexpr qint64 MaxDocumentBytes = 64 * 1024 * 1024;
+
+const QByteArray FileModeAgent = "ZoruvirazoDezarod";
+
+// Runs a worker to its end while the window keeps processing messages;
+// `eachPass` runs after every pause.
+template <typename Pass> void RunWorker(TFileDownload &worker, Pass &&eachPass)
+{
+    TPollPause pause;
+    pause.Watch(worker);
+    worker.Start();
+    // However the passes end, the run ends before the pause goes.
+    const auto waitForEnd = qScopeGuard([&worker] { worker.WaitUntilEnded(); });
+    while (!worker.Ended()) {
+        pause.Pause(PollingPeriodMs);
+        eachPass();
+    }
+}
+
+QString StatusReason(int status)
+{
+    if (status == 401 || status == 403)
+        return QStringLiteral("The server denied access to this file. Please contact support.");
+    if (status == 404)
+        return QStringLiteral("The requested file was not found on the server. Please contact support.");
+    if (status == 429)
+        return QStringLiteral("The server is receiving too many requests. Please wait and try again.");
+    if (status >= 500 && status <= 599)
+        return QStringLiteral("The server encountered an error. Please try again later.");
+    return QStringLiteral(
+        "The server returned an unexpected response. Please try again. If the problem persists, contact support.");
+}
+} // namespace
+
+int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
+{
+    Text.clear();
+    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination);
+}
+
+int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text)
+{
+    if (FFetchingManifest)
+        return 0;
+    FFetchingManifest = true;
+    const auto clearFlag = qScopeGuard([this] { FFetchingManifest = false; });
+
+    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
+    if (!temporary.open())
+        throw TError(QStringLiteral("Cannot create a temporary file: %1").arg(temporary.errorString()));
+    temporary.close();
+
+    TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes, .durable = false});
+    RunWorker(worker, [] {});
+    if (!worker.ErrorText.isEmpty()) {
+        ui->lblStatus->setText(Localize(QStringLiteral("Status: error while checking for updates")) +
+                               QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
+        return 0;
+    }
+    QFile document(temporary.fileName());
+    if (!document.open(QIODevice::ReadOnly))
+        throw TError(QStringLiteral("Cannot read the temporary file \"%1\". %2")
+                         .arg(document.fileName(), document.errorString()));
+    Text = DecodeServerText(document.readAll());
+    return static_cast<int>(Text.size());
+}
+
+int TmainForm::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
+{
+    TFileDownload worker(Host, Path, Destination, {.agent = FileModeAgent, .requireLength = true});
+    bool announced = false;
+    qint64 shown = 0;
+    RunWorker(worker, [&] {
+        qint64 received = 0;
+        qint64 expected = -1;
+        worker.GetProgress(received, expected);
+        if (!announced && expected > 0) {
+            announced = true;
+            ui->ProgressBar1->setMaximum(static_cast<int>(qMin<qint64>(expected, INT_MAX)));
+            ui->ProgressBar1->setValue(0);
+            ui->ProgressBar1->setVisible(true);
+            ui->lblStatus->setText(QStringLiteral("Status: ") + QFileInfo(Destination).fileName() +
+                                   QStringLiteral(" downloading..."));
+        }
+        if (announced && received > shown) {
+            ui->ProgressBar1->setValue(static_cast<int>(qMin<qint64>(received, INT_MAX)));
+            ui->ProgressBarTotal->setValue(ui->ProgressBarTotal->value() + static_cast<int>(received - shown));
+            shown = received;
+        }
+    });
+
+    if (QueryHttpStatus(worker) != 200)
+        return 0;
+    quint32 length = 0;
+    if (!QueryContentLength(worker, length) || !worker.ErrorText.isEmpty())
+        return 0;
+    RemoveFileRow(QFileInfo(Destination).fileName());
+    return static_cast<int>(qMin<quint32>(length, INT_MAX));
+}
+
+int TmainForm::QueryHttpStatus(const TFileDownload &request)
+{
+    if (request.Status() == 0) {
+        const int code = request.SystemError() ? request.SystemError() : InternetError::ConnectionAborted;
+        ShowTransferErrorBox(QStringLiteral("The updater could not read the server response. Check your internet "
+                                            "connection and try again."),
+                             WindowsErrorLine(code));
+        return 0;
+    }
+    if (request.Status() != 200)
+        ShowTransferErrorBox(StatusReason(request.Status()), QStringLiteral("HTTP %1").arg(request.Status()));
+    return request.Status();
+}
+
+bool TmainForm::QueryContentLength(const TFileDownload &request, quint32 &Length)
+{
+    qint64 received = 0;
+    qint64 expected = -1;
+    request.GetProgress(received, expected);
+    const int code = request.SystemError();
+    if (code != InternetError::HeaderNotFound && code != InternetError::InvalidHeader) {
+        Length = static_cast<quint32>(qMax<qint64>(expected, 0));
+        return true;
+    }
+    Length = 0;
+    ShowTransferErrorBox(code == InternetError::HeaderNotFound
+                             ? QStringLiteral("The server did not provide the file size. This download requires a "
+                                              "Content-Length header. Please contact support.")
+                             : QStringLiteral("The updater could not read the file size from the server response. "
+                                              "Please try again. If the problem persists, contact support."),
+                         WindowsErrorLine(code));
+    return false;
+}
+
+void TmainForm::ShowTransferErrorBox(const QString &reason, const QString &detail)
+{
+    FServices.boxes->Show({nullptr, QApplication::applicationName(),
+                           Localize(reason) + QStringLiteral("\n\n") + detail, QMessageBox::Critical});
+}
+
+void TmainForm::RemoveFileRow(const QString &fileName)
+{
+    // The search stops at the first row of that name: a batch finishes its
+    // files about in the list's order, so this stays short for long lists.
+    const QAbstractItemModel &rows = *ui->memFiles->model();
+    const QModelIndexList found =
+        rows.match(rows.index(0, 0), Qt::DisplayRole, fileName, 1, Qt::MatchFixedString);
+    if (!found.isEmpty())
+        delete ui->memFiles->item(found.first().row());
+}
+
+} // namespace varnix
