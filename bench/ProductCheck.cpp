@@ -5,7 +5,7 @@
 #include "catalogue/Utils.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +56,7 @@ public:
     int Check() const
     {
         FForm->CheckCatalogueProduct(En, Product);
-        return FForm->ui->memFiles->count();
+        return Controls(*FForm).memFiles->count();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "ManifestPaths.h"
 #include "ManifestXml.h"
+#include "platform/AsciiText.h"
 #include "platform/TError.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@ namespace varnix {
 namespace {
 const QString HelperFileName = QStringLiteral("updater.exe");
 const QString BuildFileName = QStringLiteral("Varnix Updater.exe");
-
-char16_t AsciiLower(QChar c)
-{
-    const char16_t unit = c.unicode();
-    return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
 } // namespace
 
 pugi::xml_node ProductsElement(const pugi::xml_document &manifest)
@@ -58,9 +53,9 @@ std::optional<TUpdateEntries> FindUpdateEntries(const pugi::xml_document &manife
     TUpdateEntries entries;
     for (const pugi::xml_node entry : ChildElements(manifest.document_element().child("Updater"))) {
         const QString name = UpdateFileName(RequiredAttribute(entry, "url"));
-        if (EqualsIgnoringAsciiCase(name, HelperFileName))
+        if (SameTextAscii(name, HelperFileName))
             entries.helper = entry;
-        else if (EqualsIgnoringAsciiCase(name, BuildFileName))
+        else if (SameTextAscii(name, BuildFileName))
             entries.build = entry;
     }
     if (!entries.helper || !entries.build)
@@ -73,13 +68,6 @@ QString UpdateFileName(const QString &url)
     const auto separator = std::find_if(url.crbegin(), url.crend(),
                                         [](QChar c) { return c == u'/' || c == u'\\' || c == u':'; });
     return url.sliced(url.crend() - separator);
-}
-
-bool EqualsIgnoringAsciiCase(QStringView left, QStringView right)
-{
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(),
-                      [](QChar a, QChar b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
 } // namespace varnix

@@ -44,8 +44,5 @@ std::optional<TUpdateEntries> FindUpdateEntries(const pugi::xml_document &manife
 // "\" or ":".
 QString UpdateFileName(const QString &url);
 
-// Equality that ignores the case of ASCII letters only, as the role names
-// and hash texts of update entries are compared.
-bool EqualsIgnoringAsciiCase(QStringView left, QStringView right);
 
 } // namespace varnix

@@ -1,12 +1,14 @@
 #include "CheckPump.h"
 
+#include "transfer/FlowView.h"
+
 namespace varnix {
 
 void TCheckPump::Pump()
 {
     if (!FFrame.Due())
         return;
-    ProcessMessages();
+    FView.HandleMessages();
     FFrame.Restart();
 }
 

@@ -1,6 +1,7 @@
 #include "DownloadJobs.h"
 
 #include "language/UiLanguages.h"
+#include "platform/AsciiText.h"
 
 #include <QFileInfo>
 
@@ -9,19 +10,6 @@ namespace varnix {
 namespace {
 constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * 1024;
-
-QChar FoldAsciiLetter(QChar c)
-{
-    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
-}
-
-QString FoldAsciiLetters(const QString &text)
-{
-    QString folded = text;
-    for (QChar &c : folded)
-        c = FoldAsciiLetter(c);
-    return folded;
-}
 
 // n / unit rounded half away from zero to `decimals` places, written
 // without trailing zeros: the float patterns "0" and "0.##".
@@ -66,10 +54,25 @@ void TDownloadJobList::Add(const TDownloadJob &job)
     FJobs.append(JoinJob(job));
 }
 
+void TDownloadJobList::Refuse(const TDownloadJob &job, const QString &reason)
+{
+    const qsizetype before = FJobs.size();
+    Add(job);
+    if (FJobs.size() > before)
+        FRefusals.insert(FJobs.last(), reason);
+}
+
+std::optional<QString> TDownloadJobList::Refusal(const QString &job) const
+{
+    const auto found = FRefusals.constFind(job);
+    return found == FRefusals.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
 void TDownloadJobList::clear()
 {
     FJobs.clear();
     FDestinations.clear();
+    FRefusals.clear();
 }
 
 QString JobFileName(const QString &destination) { return QFileInfo(destination).fileName(); }

@@ -29,6 +29,10 @@ class TDownloadJobList {
 public:
     // Appends the job unless one for the same destination is already queued.
     void Add(const TDownloadJob &job);
+    // Queues a job that the batch fails with `reason` instead of running.
+    void Refuse(const TDownloadJob &job, const QString &reason);
+    // Why a queued job (as Jobs() holds it) is refused; none when it runs.
+    std::optional<QString> Refusal(const QString &job) const;
     void clear();
     bool isEmpty() const { return FJobs.isEmpty(); }
     qsizetype size() const { return FJobs.size(); }
@@ -37,6 +41,7 @@ public:
 private:
     QStringList FJobs;
     QSet<QString> FDestinations; // with A to Z folded
+    QHash<QString, QString> FRefusals;
 };
 
 // The name under which a job's file is shown: its destination's file name.

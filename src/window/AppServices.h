@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ProcessStarter.h"
 #include "platform/ServerHosts.h"
 
 #include <QMessageBox>
@@ -34,15 +35,6 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     virtual void Open(const QString &address) = 0;
-};
-
-class ProcessStarter {
-public:
-    virtual ~ProcessStarter() = default;
-    // Starts a program detached, with an argument list (never a shell).
-    // Returns false and the reason when it cannot be started.
-    virtual bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                               QString &error) = 0;
 };
 
 // The balloons of the tray icon. Show returns 0 when the balloon is on its

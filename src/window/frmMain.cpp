@@ -139,16 +139,6 @@ bool TmainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr 
     return AnswerTitleBarCursor(eventType, message, result, true) || QWidget::nativeEvent(eventType, message, result);
 }
 
-void TmainForm::SetCommandsEnabled(bool flag)
-{
-    miCheckForUpdates->setEnabled(flag);
-    ui->memFiles->setEnabled(flag);
-    ui->btnCheck->setEnabled(flag);
-    ui->btnLoad->setEnabled(flag);
-    ui->cbSelectProduct->setEnabled(flag);
-    ui->btnLanguage->setEnabled(flag);
-}
-
 void TmainForm::ShowError(const std::exception &error)
 {
     FServices.boxes->Show({this, QApplication::applicationName(), ErrorMessage(error), QMessageBox::Critical});

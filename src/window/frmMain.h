@@ -1,6 +1,9 @@
 #pragma once
-#include "window/AppServices.h"
+#include "transfer/DocumentFetch.h"
 #include "transfer/DownloadJobs.h"
+#include "transfer/Flow.h"
+#include "transfer/FlowView.h"
+#include "window/AppServices.h"
 
 #include <QAction>
 #include <QImage>
@@ -22,18 +25,17 @@ namespace pugi {
 class xml_node;
 }
 
-class QPainter;
-
 namespace varnix {
 
-class TCheckPump;
 class TFileDownload;
 class TLocalSettings;
-class TDownloadBatch;
+struct TSelfUpdateSetting;
 
 // The main window: owns the state of a running updater, and every command
-// runs as one of its operations on the user-interface thread.
-class TmainForm : public QWidget {
+// runs as one of its operations on the user-interface thread. The
+// operations are thin adapters over the widget-free flows, which report to
+// the window through its flow view.
+class TmainForm : public QWidget, private TFlowView {
     Q_OBJECT
 public:
     explicit TmainForm(AppServices services, QWidget *parent = nullptr);
@@ -41,7 +43,7 @@ public:
 
     // Commands: the tray item, the file list, Check, Download, the product
     // selector and the language button, switched together.
-    void SetCommandsEnabled(bool flag);
+    void SetCommandsEnabled(bool flag) override;
 
     // Document mode (empty Destination): Text := the decoded document and
     // the result is its length. File mode: the file is downloaded into
@@ -89,7 +91,7 @@ public:
 
     // The info panel: the text, an empty line and the signature with the
     // link to the maker's website, scrolled to the top.
-    void ShowNews(const QString &text);
+    void ShowNews(const QString &text) override;
 
     // Fills the product selector: the bot's entry, then the catalogue's
     // products of the language. Its own errors end in a message box.
@@ -107,10 +109,6 @@ public:
     // whose row is ticked; true when no file failed.
     bool DownloadBotProduct(const QString &langId, const QString &productName);
     bool DownloadCatalogueProduct(const QString &langId, const QString &productName);
-    // Queues the supplement's edition of the bot's main program file.
-    void QueueBotSupplement(const QString &langId);
-
-    std::unique_ptr<Ui::TmainForm> ui;
     QSystemTrayIcon *TrayIcon1;
     QMenu *PopupMenu1;
     QAction *miShow;
@@ -142,10 +140,6 @@ private:
     void ConnectLinkCommands();
     void FormActivate();
     void FormDestroy();
-    int FetchText(const QString &Host, const QString &Path, QString &Text);
-    int FetchFile(const QString &Host, const QString &Path, const QString &Destination);
-    void ShowTransferErrorBox(const QString &reason, const QString &detail);
-    void RemoveFileRow(const QString &fileName);
     void OpenSettings();
     // The ignore-list store; raises when window creation could not open it.
     TLocalSettings &Config();
@@ -172,23 +166,34 @@ private:
     std::optional<bool> RunTrayCheck();
     bool CloseQuery() const;
 
-    void DownloadAndHandOver(pugi::xml_node buildEntry, pugi::xml_node helperEntry);
-    void StartUpdateHelper(const QString &helper, const QString &newBuild);
-
-    // Product list and checks.
-    bool AddBotProductEntry();
-    void AddCatalogueProductEntries(const QString &langId);
+    // What the flows work with.
+    TFlow Flow();
+    TSelfUpdateSetting SelfUpdateSetting();
     void AddPlaceholderEntry();
-    bool FetchManifest(const QString &host, const QString &path, QString &text);
-    void BeginCheck();
-    void StartCheckProgress(int entries);
-    void ShowCheckProgress(int index, TCheckPump &pump);
-    bool AddFileRow(const QString &listName, const QStringList &ignored);
-    void ShowCheckOutcome(bool updateAvailable);
-    void EndCheck(bool updateAvailable);
-    void BeginDownload();
-    bool IsRowTicked(const QString &listName) const;
-    void QueueFileDownload(const QString &host, const QString &url, const QString &localPath);
+
+    // The flow view: how the flows reach the controls.
+    void SetDownloadEnabled(bool enabled) override;
+    void SetDownloading(bool downloading) override;
+    void ShowStatus(const QString &text) override;
+    void SetProgressRange(int maximum) override;
+    void SetProgress(int position) override;
+    void ShowProgressBar() override;
+    void SetTotalRange(int maximum) override;
+    void SetTotalProgress(int position) override;
+    void AdvanceTotalProgress(int amount) override;
+    void ClearRows() override;
+    void AddRow(const QString &listName, bool ticked) override;
+    int RowCount() const override;
+    QHash<QString, bool> RowTicks() const override;
+    void RemoveRow(const QString &listName) override;
+    void SetRowProgress(const QString &listName, const QString &text) override;
+    void ClearRowProgress() override;
+    void RepaintRows() override;
+    void ClearProducts() override;
+    void AddProduct(const QString &name, int tag) override;
+    void ShowMessage(const TFlowMessage &message) override;
+    bool Ask(const TFlowMessage &question) override;
+    void HandleMessages() override;
 
     // Product and file commands.
     void ConnectProductCommands();
@@ -210,14 +215,13 @@ private:
         }
     }
 
-    friend class TDownloadBatch;
-
+    std::unique_ptr<Ui::TmainForm> ui;
     AppServices FServices;
+    TDocumentFetch FFetch{*this};
     bool FFirst = true;
     bool FDownloading = false;
-    bool FFetchingManifest = false;
-    // The check's last entry, put on the bar when the check ends (-1: none).
-    int FCheckPosition = -1;
+    // Whether the periodic timer ran when the running batch started.
+    bool FTimerWasEnabled = false;
     bool FRestoringFromTray = false;
     QTimer *FNoticeTimer = nullptr;
     QString FNoticeText;

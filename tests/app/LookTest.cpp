@@ -1,7 +1,7 @@
 #include "window/look/Look.h"
 #include "window/frmMain.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -43,12 +43,12 @@ TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2d, 0x31, 0x37));
     EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x7a, 0x80, 0x89));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    for (QPushButton *button : {form.ui->btnCheck, form.ui->btnLoad, form.ui->btnResource, form.ui->btnContacts,
-                                form.ui->btnInfo, form.ui->btnBotKeys})
+    for (QPushButton *button : {Controls(form).btnCheck, Controls(form).btnLoad, Controls(form).btnResource, Controls(form).btnContacts,
+                                Controls(form).btnInfo, Controls(form).btnBotKeys})
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
     // The selector drops down below its field, where up to 40 entries show.
     QStyleOptionComboBox option;
-    option.initFrom(form.ui->cbSelectProduct);
-    EXPECT_FALSE(form.ui->cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
-                                                              form.ui->cbSelectProduct));
+    option.initFrom(Controls(form).cbSelectProduct);
+    EXPECT_FALSE(Controls(form).cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
+                                                              Controls(form).cbSelectProduct));
 }

@@ -1,6 +1,6 @@
 #include "window/frmMain.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,9 +46,9 @@ TEST(MainWindow, StartsWithCheckAndDownloadDisabled)
 {
     test::TestProgram program;
     TmainForm form(program.Services(NoServer, NoServer));
-    EXPECT_FALSE(form.ui->btnCheck->isEnabled());
-    EXPECT_FALSE(form.ui->btnLoad->isEnabled());
-    EXPECT_EQ(form.ui->memFiles->count(), 0);
+    EXPECT_FALSE(Controls(form).btnCheck->isEnabled());
+    EXPECT_FALSE(Controls(form).btnLoad->isEnabled());
+    EXPECT_EQ(Controls(form).memFiles->count(), 0);
     EXPECT_TRUE(form.miAutoCheck->isChecked());
 }
 
@@ -58,14 +58,14 @@ TEST(MainWindow, SetCommandsEnabledSwitchesTheSixCommandsOnly)
     TmainForm form(program.Services(NoServer, NoServer));
     for (const bool flag : {false, true}) {
         form.SetCommandsEnabled(flag);
-        for (QWidget *command : {static_cast<QWidget *>(form.ui->memFiles), static_cast<QWidget *>(form.ui->btnCheck),
-                                 static_cast<QWidget *>(form.ui->btnLoad),
-                                 static_cast<QWidget *>(form.ui->cbSelectProduct),
-                                 static_cast<QWidget *>(form.ui->btnLanguage)})
+        for (QWidget *command : {static_cast<QWidget *>(Controls(form).memFiles), static_cast<QWidget *>(Controls(form).btnCheck),
+                                 static_cast<QWidget *>(Controls(form).btnLoad),
+                                 static_cast<QWidget *>(Controls(form).cbSelectProduct),
+                                 static_cast<QWidget *>(Controls(form).btnLanguage)})
             EXPECT_EQ(command->isEnabled(), flag) << command->objectName().toStdString();
         EXPECT_EQ(form.miCheckForUpdates->isEnabled(), flag);
-        EXPECT_TRUE(form.ui->btnInfo->isEnabled());
-        EXPECT_TRUE(form.ui->btnResource->isEnabled());
+        EXPECT_TRUE(Controls(form).btnInfo->isEnabled());
+        EXPECT_TRUE(Controls(form).btnResource->isEnabled());
     }
 }
 

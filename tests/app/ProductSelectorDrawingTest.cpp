@@ -2,7 +2,7 @@
 #include "window/frmMain.h"
 #include "bot/BotManifests.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -106,7 +106,7 @@ TEST(ProductSelectorDrawing, DrawsTheBotEntryWithItsLogoAndShowsAmpersands)
 {
     test::TestProgram program;
     TmainForm form(program.Services(NoServer, NoServer));
-    auto *selector = form.ui->cbSelectProduct;
+    auto *selector = Controls(form).cbSelectProduct;
     selector->clear();
     selector->addItem(QStringLiteral("QUORVATIN(EN)"), 1);
     selector->addItem(QStringLiteral("&"), 0);
@@ -139,7 +139,7 @@ TEST(ProductSelectorDrawing, IndexOutsideTheListDrawsNothing)
     canvas.fill(Magenta);
     {
         QPainter painter(&canvas);
-        for (const int index : {-1, form.ui->cbSelectProduct->count()})
+        for (const int index : {-1, Controls(form).cbSelectProduct->count()})
             form.cbSelectProductDrawItem(painter, index, canvas.rect(), true);
     }
     EXPECT_FALSE(HasInk(canvas, canvas.rect(), Magenta));
@@ -149,7 +149,7 @@ TEST(ProductSelectorDrawing, ClosedFieldShowsTheSelectedEntryWithItsLogo)
 {
     test::TestProgram program;
     TmainForm form(program.Services(NoServer, NoServer));
-    auto *selector = form.ui->cbSelectProduct;
+    auto *selector = Controls(form).cbSelectProduct;
     selector->clear();
     selector->addItem(BotName, 1);
     selector->setCurrentIndex(0);

@@ -1,6 +1,6 @@
 #include "platform/TError.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -21,9 +21,9 @@ const QString Signature = QStringLiteral("\n\nVivodarevu Ded Official - Varnix")
 QStringList TickedRows(const TmainForm &form, bool ticked = true)
 {
     QStringList rows;
-    for (int i = 0; i < form.ui->memFiles->count(); ++i)
-        if ((form.ui->memFiles->item(i)->checkState() == Qt::Checked) == ticked)
-            rows << form.ui->memFiles->item(i)->text();
+    for (int i = 0; i < Controls(form).memFiles->count(); ++i)
+        if ((Controls(form).memFiles->item(i)->checkState() == Qt::Checked) == ticked)
+            rows << Controls(form).memFiles->item(i)->text();
     return rows;
 }
 
@@ -78,12 +78,12 @@ TEST_F(BotCheck, ListsTheFilesThatDifferTickedAndShowsTheLastNews)
     EXPECT_TRUE(form->CheckBotProduct(En, Bot));
     EXPECT_EQ(TickedRows(*form), (QStringList{QStringLiteral("Quorvatin.exe"), QStringLiteral("old.map"),
                                               QStringLiteral("missing.db")}));
-    EXPECT_EQ(form->ui->memFiles->count(), 3);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is available"));
-    EXPECT_TRUE(form->ui->btnLoad->isEnabled());
-    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
-    EXPECT_EQ(form->ui->memInfo->toPlainText(), QStringLiteral("Line1\nLine2\nLine3") + Signature);
-    EXPECT_EQ(form->ui->ProgressBar1->value(), 8); // FILE5, the last file entry
+    EXPECT_EQ(Controls(*form).memFiles->count(), 3);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is available"));
+    EXPECT_TRUE(Controls(*form).btnLoad->isEnabled());
+    EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
+    EXPECT_EQ(Controls(*form).memInfo->toPlainText(), QStringLiteral("Line1\nLine2\nLine3") + Signature);
+    EXPECT_EQ(Controls(*form).ProgressBar1->value(), 8); // FILE5, the last file entry
 }
 
 TEST_F(BotCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
@@ -92,8 +92,8 @@ TEST_F(BotCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
     const auto form = servers.Open();
     EXPECT_FALSE(form->CheckBotProduct(En, Bot));
     EXPECT_EQ(TickedRows(*form, false).size(), 3);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
 }
 
 struct SupplementCase {
@@ -114,7 +114,7 @@ TEST_P(MainProgramFile, IsJudgedByTheSupplementEdition)
         servers.ServeSupplement(GetParam().supplement);
     const auto form = servers.Open();
     EXPECT_EQ(form->CheckBotProduct(En, Bot), GetParam().listed);
-    EXPECT_EQ(form->ui->memFiles->count(), GetParam().listed ? 1 : 0);
+    EXPECT_EQ(Controls(*form).memFiles->count(), GetParam().listed ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,8 +140,8 @@ TEST_F(BotCheck, WithoutTheBotsEntryNoUpdateIsRequired)
     servers.ServeBotManifest(R"xml(<Bot><PR0><PName Value="Quorvatin(ru)"/><FILE SaveName="a" Hash="1"/></PR0></Bot>)xml");
     const auto form = servers.Open();
     EXPECT_FALSE(form->CheckBotProduct(En, Bot));
-    EXPECT_EQ(form->ui->memFiles->count(), 0);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_EQ(Controls(*form).memFiles->count(), 0);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
 }
 
 TEST_F(BotCheck, AFailedFetchEndsWithTheErrorStatus)
@@ -149,9 +149,9 @@ TEST_F(BotCheck, AFailedFetchEndsWithTheErrorStatus)
     const auto form = servers.Open();
     servers.bot.Serve("/update/zoz/updater.xml", Route::Status(404));
     EXPECT_FALSE(form->CheckBotProduct(En, Bot));
-    EXPECT_EQ(form->ui->memFiles->count(), 0);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
+    EXPECT_EQ(Controls(*form).memFiles->count(), 0);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
 }
 
 TEST_F(BotCheck, AFileEntryWithoutItsPathEndsTheCheckKeepingTheRowsFoundBefore)
@@ -161,8 +161,8 @@ TEST_F(BotCheck, AFileEntryWithoutItsPathEndsTheCheckKeepingTheRowsFoundBefore)
     const auto form = servers.Open();
     EXPECT_THROW(form->CheckBotProduct(En, Bot), TError);
     EXPECT_EQ(TickedRows(*form), QStringList{QStringLiteral("gone.dll")});
-    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
-    EXPECT_TRUE(form->ui->btnCheck->isEnabled());
+    EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
+    EXPECT_TRUE(Controls(*form).btnCheck->isEnabled());
 }
 
 TEST_F(BotCheck, ACheckStartedDuringAnotherFetchReportsTheErrorStatus)
@@ -173,7 +173,7 @@ TEST_F(BotCheck, ACheckStartedDuringAnotherFetchReportsTheErrorStatus)
     QString nestedStatus;
     QTimer::singleShot(50, form.get(), [&] {
         nestedResult = form->CheckBotProduct(En, Bot);
-        nestedStatus = form->ui->lblStatus->text();
+        nestedStatus = Controls(*form).lblStatus->text();
     });
     QString text;
     EXPECT_GT(form->FetchDocument(servers.bot.Host(), QStringLiteral("/slow"), QString(), text), 0);

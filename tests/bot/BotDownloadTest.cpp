@@ -1,5 +1,5 @@
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -14,7 +14,7 @@ const QString Bot = QStringLiteral("Quorvatin(en)");
 
 QListWidgetItem *Row(const TmainForm &form, const QString &text)
 {
-    const auto rows = form.ui->memFiles->findItems(text, Qt::MatchExactly);
+    const auto rows = Controls(form).memFiles->findItems(text, Qt::MatchExactly);
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
@@ -50,7 +50,7 @@ TEST_F(BotDownload, TakesTheMainProgramFromTheSupplementAndTheRestFromTheBotHost
     EXPECT_TRUE(form->DownloadBotProduct(En, Bot));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Quorvatin.exe")), "edition en");
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/new/s.lua")), "s");
-    EXPECT_EQ(form->ui->lblStatus->text(), QStringLiteral("Download complete"));
+    EXPECT_EQ(Controls(*form).lblStatus->text(), QStringLiteral("Download complete"));
     EXPECT_FALSE(form->CheckBotProduct(En, Bot)) << "nothing is left to update";
 }
 

@@ -2,7 +2,7 @@
 #include "window/frmMain.h"
 #include "bot/News.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -106,14 +106,14 @@ TEST(News, ShowNewsReplacesThePanelAndScrollsToTheTop)
     form.show();
     form.ShowNews(longNews);
     QCoreApplication::processEvents();
-    QScrollBar *scroll = form.ui->memInfo->verticalScrollBar();
+    QScrollBar *scroll = Controls(form).memInfo->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 0);
     scroll->setValue(scroll->maximum());
     form.ShowNews(longNews + QStringLiteral("more"));
     EXPECT_EQ(scroll->value(), 0);
     form.ShowNews(NormalizeNewsBreaks(QStringLiteral("Line1|Line2\tLine3")));
-    EXPECT_EQ(form.ui->memInfo->toPlainText(), QStringLiteral("Line1\nLine2\nLine3\n\n") + SignatureLine);
-    EXPECT_TRUE(form.ui->memInfo->isReadOnly());
-    EXPECT_TRUE(form.ui->memInfo->toHtml().contains(QString::fromUtf8(build::Website)));
+    EXPECT_EQ(Controls(form).memInfo->toPlainText(), QStringLiteral("Line1\nLine2\nLine3\n\n") + SignatureLine);
+    EXPECT_TRUE(Controls(form).memInfo->isReadOnly());
+    EXPECT_TRUE(Controls(form).memInfo->toHtml().contains(QString::fromUtf8(build::Website)));
 }
 } // namespace

@@ -1,5 +1,5 @@
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QLabel>
 #include <QTest>
@@ -39,7 +39,7 @@ TEST_F(PeriodicCheck, ATickWithAnUpdateSelectsTheBotAndAnnouncesIt)
 {
     const auto form = servers.Open();
     Tick(*form);
-    EXPECT_EQ(form->ui->cbSelectProduct->currentText(), QStringLiteral("Quorvatin(en)"));
+    EXPECT_EQ(Controls(*form).cbSelectProduct->currentText(), QStringLiteral("Quorvatin(en)"));
     EXPECT_EQ(Balloons(), std::vector<QString>{Text("Status: update is available") +
                                                QStringLiteral(": Vivodarevu Ded - Main files and English database")});
     EXPECT_TRUE(form->Timer1->isActive());

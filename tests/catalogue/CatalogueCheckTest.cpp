@@ -1,6 +1,6 @@
 #include "platform/TError.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,8 +24,8 @@ using Rows = std::vector<std::pair<QString, bool>>;
 Rows RowsOf(const TmainForm &form)
 {
     Rows rows;
-    for (int i = 0; i < form.ui->memFiles->count(); ++i) {
-        const QListWidgetItem *row = form.ui->memFiles->item(i);
+    for (int i = 0; i < Controls(form).memFiles->count(); ++i) {
+        const QListWidgetItem *row = Controls(form).memFiles->item(i);
         EXPECT_TRUE(row->flags() & Qt::ItemIsUserCheckable);
         rows.emplace_back(row->text(), row->checkState() == Qt::Checked);
     }
@@ -34,8 +34,8 @@ Rows RowsOf(const TmainForm &form)
 
 bool CommandsEnabled(const TmainForm &form)
 {
-    return form.ui->cbSelectProduct->isEnabled() && form.ui->btnCheck->isEnabled() &&
-           form.ui->memFiles->isEnabled() && form.ui->btnLanguage->isEnabled() && form.miCheckForUpdates->isEnabled();
+    return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
+           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() && form.miCheckForUpdates->isEnabled();
 }
 
 // Harvest's files: a.lua current, b.lua changed, c.lua missing, d.cfg
@@ -75,11 +75,11 @@ TEST_F(CatalogueCheck, ListsMissingAndChangedFilesTickedWithTheProductsInformati
     EXPECT_EQ(RowsOf(*form), (Rows{{QStringLiteral("b.lua"), true},
                                    {QStringLiteral("c.lua"), true},
                                    {QStringLiteral("e.cfg"), true}}));
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is available"));
-    EXPECT_TRUE(form->ui->btnLoad->isEnabled());
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is available"));
+    EXPECT_TRUE(Controls(*form).btnLoad->isEnabled());
     EXPECT_TRUE(CommandsEnabled(*form));
-    EXPECT_EQ(form->ui->memInfo->toPlainText(), QStringLiteral("Line1\nLine2\n\nsee www.example.org") + Signature);
-    EXPECT_EQ(form->ui->ProgressBar1->value(), 6);
+    EXPECT_EQ(Controls(*form).memInfo->toPlainText(), QStringLiteral("Line1\nLine2\n\nsee www.example.org") + Signature);
+    EXPECT_EQ(Controls(*form).ProgressBar1->value(), 6);
 }
 
 TEST_F(CatalogueCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
@@ -90,20 +90,20 @@ TEST_F(CatalogueCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
     EXPECT_EQ(RowsOf(*form), (Rows{{QStringLiteral("b.lua"), false},
                                    {QStringLiteral("c.lua"), false},
                                    {QStringLiteral("e.cfg"), false}}));
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
 }
 
 TEST_F(CatalogueCheck, AProductNoLongerListedNeedsNoUpdateAndLeavesTheInformationAlone)
 {
     const auto form = servers.Open();
     form->CheckCatalogueProduct(En, Harvest);
-    const QString shown = form->ui->memInfo->toPlainText();
+    const QString shown = Controls(*form).memInfo->toPlainText();
     EXPECT_FALSE(form->CheckCatalogueProduct(En, QStringLiteral("Gone")));
-    EXPECT_EQ(form->ui->memFiles->count(), 0);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
-    EXPECT_EQ(form->ui->memInfo->toPlainText(), shown);
+    EXPECT_EQ(Controls(*form).memFiles->count(), 0);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
+    EXPECT_EQ(Controls(*form).memInfo->toPlainText(), shown);
 }
 
 TEST_F(CatalogueCheck, AFailedFetchEndsWithTheErrorStatusAndAnEmptyList)
@@ -112,9 +112,9 @@ TEST_F(CatalogueCheck, AFailedFetchEndsWithTheErrorStatusAndAnEmptyList)
     form->CheckCatalogueProduct(En, Harvest);
     servers.catalogue.Serve("/updater.xml", Route::Status(500));
     EXPECT_FALSE(form->CheckCatalogueProduct(En, Harvest));
-    EXPECT_EQ(form->ui->memFiles->count(), 0);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
+    EXPECT_EQ(Controls(*form).memFiles->count(), 0);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
     EXPECT_TRUE(CommandsEnabled(*form));
 }
 
@@ -140,9 +140,9 @@ TEST_F(CatalogueCheck, AnUnreadableLocalFileEndsTheCheckKeepingTheRowsFoundBefor
         EXPECT_TRUE(error.Message().contains(QStringLiteral("a.lua"))) << error.Message().toStdString();
     }
     EXPECT_EQ(RowsOf(*form), (Rows{{QStringLiteral("c.lua"), true}}));
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: checking files"));
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: checking files"));
     EXPECT_TRUE(CommandsEnabled(*form));
-    EXPECT_TRUE(form->ui->btnLoad->isEnabled()); // the ticked row found before
+    EXPECT_TRUE(Controls(*form).btnLoad->isEnabled()); // the ticked row found before
 }
 
 TEST_F(CatalogueCheck, AManifestThatDoesNotParseEndsTheCheckWithCommandsUsable)
@@ -151,6 +151,6 @@ TEST_F(CatalogueCheck, AManifestThatDoesNotParseEndsTheCheckWithCommandsUsable)
     const auto form = servers.Open();
     EXPECT_THROW(form->CheckCatalogueProduct(En, Harvest), TError);
     EXPECT_TRUE(CommandsEnabled(*form));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueManifest.h"
 #include "catalogue/ManifestPaths.h"
 #include "catalogue/ManifestXml.h"
+#include "platform/AsciiText.h"
 #include "platform/TError.h"
 
 #include <QDir>
@@ -128,7 +129,7 @@ TEST(UpdateEntries, FileNameAndAsciiCaseRules)
     EXPECT_EQ(UpdateFileName(QStringLiteral("updater.exe")), QLatin1String("updater.exe"));
     EXPECT_EQ(UpdateFileName(QStringLiteral("/files/")), QString());
 
-    EXPECT_TRUE(EqualsIgnoringAsciiCase(u"VARNIX Updater.EXE", u"Varnix Updater.exe"));
-    EXPECT_FALSE(EqualsIgnoringAsciiCase(u"É", u"é")); // only ASCII letters fold
-    EXPECT_FALSE(EqualsIgnoringAsciiCase(u"updater.exe ", u"updater.exe"));
+    EXPECT_TRUE(SameTextAscii(u"VARNIX Updater.EXE", u"Varnix Updater.exe"));
+    EXPECT_FALSE(SameTextAscii(u"É", u"é")); // only ASCII letters fold
+    EXPECT_FALSE(SameTextAscii(u"updater.exe ", u"updater.exe"));
 }

@@ -5,7 +5,7 @@
 // folder, no old file is lost and every failure is named in a message.
 #include "support/HostileFiles.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,7 +98,7 @@ protected:
         auto form = servers.Open();
         Choose(*form, IndexOf(*form, product));
         rowsBefore = RowTexts(*form);
-        QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
         return form;
     }
 
@@ -164,7 +164,7 @@ TEST_F(HostileFiles, EscapingCataloguePathsAreNeitherListedNorWritten)
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/dots.dll")), "dots");
     EXPECT_EQ(BesideProgram(), QStringList{ProgramFolderName()});
     EXPECT_TRUE(RowTexts(*form).isEmpty());
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
     EXPECT_TRUE(servers.program.boxes.shown.empty()) << BoxTexts().toStdString();
 }
 
@@ -216,7 +216,7 @@ TEST_F(HostileFiles, OverlongNamesFailClearlyAndCaseTwinsAreQueuedOnce)
     EXPECT_FALSE(QFileInfo::exists(servers.program.PathOf(QStringLiteral("case/name.dll"))));
     EXPECT_EQ(RowTexts(*form), (QStringList{longName, QStringLiteral("deep.dll"), QStringLiteral("name.dll")}));
     EXPECT_EQ(BesideProgram(), QStringList{ProgramFolderName()});
-    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
+    EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
 }
 
 // A file link, and a link to nothing, that lead out of the program folder:
@@ -282,7 +282,7 @@ TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
         << message.toStdString();
     EXPECT_EQ(RowTexts(*form), (QStringList{QStringLiteral("marked.dll"), QStringLiteral("locked.dll")}));
     for (int row = 0; row < 2; ++row)
-        EXPECT_EQ(form->ui->memFiles->item(row)->checkState(), Qt::Checked);
+        EXPECT_EQ(Controls(*form).memFiles->item(row)->checkState(), Qt::Checked);
     EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Marked"))).entryList(QDir::Files),
               QStringList{QStringLiteral("marked.dll")});
 }
@@ -298,7 +298,7 @@ TEST_F(HostileFiles, AFullDiskKeepsTheOldFileAndSaysWhy)
     Choose(*form, IndexOf(*form, Tools));
     {
         const FileSizeLimit fullDisk(100 * 1000);
-        QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
     }
 
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
@@ -308,5 +308,5 @@ TEST_F(HostileFiles, AFullDiskKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Data"))).entryList(QDir::Files),
               (QStringList{QStringLiteral("big.bin"), QStringLiteral("small.txt")}));
     EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("big.bin")});
-    EXPECT_TRUE(form->ui->btnLoad->isEnabled());
+    EXPECT_TRUE(Controls(*form).btnLoad->isEnabled());
 }

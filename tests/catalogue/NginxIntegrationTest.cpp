@@ -4,7 +4,7 @@
 // taught it; this one answers as servers in the field do.
 #include "support/ChildProcess.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -171,18 +171,18 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
     for (const auto &entry : products) {
         SCOPED_TRACE(entry.product.toStdString());
         const int index = IndexOf(form, entry.product);
-        ASSERT_GE(index, 0) << form.ui->lblStatus->text().toStdString();
+        ASSERT_GE(index, 0) << Controls(form).lblStatus->text().toStdString();
         Choose(form, index);
-        EXPECT_EQ(form.ui->lblStatus->text(), Text("Status: update is available"));
+        EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: update is available"));
         EXPECT_TRUE(RowTexts(form).contains(QFileInfo(entry.file).fileName()));
 
-        QTest::mouseClick(form.ui->btnLoad, Qt::LeftButton);
+        QTest::mouseClick(Controls(form).btnLoad, Qt::LeftButton);
         EXPECT_TRUE(program.boxes.shown.empty()) << program.boxes.shown.front().text.toStdString();
         EXPECT_EQ(program.ReadFile(entry.file), ReadAll(QDir(catalogueRoot).filePath(entry.published)));
 
-        QTest::mouseClick(form.ui->btnCheck, Qt::LeftButton);
-        EXPECT_EQ(form.ui->lblStatus->text(), Text("Status: update is not required"));
+        QTest::mouseClick(Controls(form).btnCheck, Qt::LeftButton);
+        EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: update is not required"));
         EXPECT_TRUE(RowTexts(form).isEmpty()) << RowTexts(form).join(u' ').toStdString();
-        EXPECT_FALSE(form.ui->btnLoad->isEnabled());
+        EXPECT_FALSE(Controls(form).btnLoad->isEnabled());
     }
 }

@@ -1,6 +1,6 @@
 #include "settings/LocalSettingsUnit.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -17,7 +17,7 @@ const QString Harvest = QStringLiteral("Harvest");
 
 QListWidgetItem *Row(const TmainForm &form, const QString &text)
 {
-    const auto rows = form.ui->memFiles->findItems(text, Qt::MatchExactly);
+    const auto rows = Controls(form).memFiles->findItems(text, Qt::MatchExactly);
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
@@ -59,18 +59,18 @@ protected:
 TEST_F(ProductCommands, ChoosingTheProductChecksItAndDropsThePlaceholder)
 {
     const auto form = servers.Open();
-    ASSERT_EQ(form->ui->cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1);
+    ASSERT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1);
     Choose(*form, 0);
-    EXPECT_EQ(form->ui->cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1) << "the placeholder does nothing";
-    EXPECT_FALSE(form->ui->btnCheck->isEnabled());
+    EXPECT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1) << "the placeholder does nothing";
+    EXPECT_FALSE(Controls(*form).btnCheck->isEnabled());
 
     Choose(*form, IndexOf(*form, Harvest));
-    EXPECT_EQ(form->ui->cbSelectProduct->findData(-1, Qt::UserRole), -1);
-    EXPECT_EQ(form->ui->cbSelectProduct->currentText(), Harvest);
+    EXPECT_EQ(Controls(*form).cbSelectProduct->findData(-1, Qt::UserRole), -1);
+    EXPECT_EQ(Controls(*form).cbSelectProduct->currentText(), Harvest);
     EXPECT_EQ(RowTexts(*form), (QStringList{QStringLiteral("b.lua"), QStringLiteral("c.lua"),
                                             QStringLiteral("same.txt"), QStringLiteral("same.txt")}));
-    EXPECT_TRUE(form->ui->btnCheck->isEnabled());
-    EXPECT_TRUE(form->ui->btnLoad->isEnabled());
+    EXPECT_TRUE(Controls(*form).btnCheck->isEnabled());
+    EXPECT_TRUE(Controls(*form).btnLoad->isEnabled());
 }
 
 TEST_F(ProductCommands, UntickingExcludesAFileAtOnceAndTickingBringsItBack)
@@ -80,7 +80,7 @@ TEST_F(ProductCommands, UntickingExcludesAFileAtOnceAndTickingBringsItBack)
     Row(*form, QStringLiteral("c.lua"))->setCheckState(Qt::Unchecked);
     EXPECT_EQ(Ignored(servers), QStringList{QStringLiteral("c.lua")});
 
-    QTest::mouseClick(form->ui->btnCheck, Qt::LeftButton);
+    QTest::mouseClick(Controls(*form).btnCheck, Qt::LeftButton);
     EXPECT_EQ(Row(*form, QStringLiteral("c.lua"))->checkState(), Qt::Unchecked);
 
     Row(*form, QStringLiteral("c.lua"))->setCheckState(Qt::Checked);
@@ -93,7 +93,7 @@ TEST_F(ProductCommands, DownloadFetchesTheTickedFilesAndTheCheckAfterwardsListsO
     Choose(*form, IndexOf(*form, Harvest));
     Row(*form, QStringLiteral("b.lua"))->setCheckState(Qt::Unchecked);
 
-    QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
+    QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
 
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "old b") << "unticked stays as it was";
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Deep/er/still/c.lua")), "c") << "folder chain created";
@@ -102,9 +102,9 @@ TEST_F(ProductCommands, DownloadFetchesTheTickedFilesAndTheCheckAfterwardsListsO
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Two/same.txt")), "two");
     EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("b.lua")});
     EXPECT_EQ(Row(*form, QStringLiteral("b.lua"))->checkState(), Qt::Unchecked);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
-    EXPECT_FALSE(form->ui->btnLoad->isEnabled());
-    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
+    EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
+    EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
     EXPECT_TRUE(servers.program.boxes.shown.empty());
 }
 
@@ -112,12 +112,12 @@ TEST_F(ProductCommands, WithEveryRowUntickedNothingIsDownloaded)
 {
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, Harvest));
-    for (int i = 0; i < form->ui->memFiles->count(); ++i)
-        form->ui->memFiles->item(i)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < Controls(*form).memFiles->count(); ++i)
+        Controls(*form).memFiles->item(i)->setCheckState(Qt::Unchecked);
     const auto before = servers.catalogue.Requests().size();
 
     EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: downloading files.."));
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: downloading files.."));
     EXPECT_EQ(servers.catalogue.Requests().size(), before + 1) << "only the manifest is fetched";
     EXPECT_EQ(RowTexts(*form).size(), 4);
 }
@@ -142,10 +142,10 @@ TEST_F(ProductCommands, AFolderLinkedOutsideTheProgramFolderIsNeverWrittenThroug
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, Harvest));
 
-    QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
+    QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
 
     EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
     ASSERT_FALSE(servers.program.boxes.shown.empty());
     EXPECT_TRUE(servers.program.boxes.shown.back().text.contains(QStringLiteral("outside the program folder")));
-    EXPECT_TRUE(form->ui->cbSelectProduct->isEnabled());
+    EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
 }

@@ -1,6 +1,6 @@
 #include "catalogue/ProductList.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,9 +36,9 @@ struct Entry {
 std::vector<Entry> Entries(const TmainForm &form)
 {
     std::vector<Entry> entries;
-    for (int i = 0; i < form.ui->cbSelectProduct->count(); ++i)
-        entries.push_back({form.ui->cbSelectProduct->itemText(i),
-                           form.ui->cbSelectProduct->itemData(i, ProductTagRole).toInt()});
+    for (int i = 0; i < Controls(form).cbSelectProduct->count(); ++i)
+        entries.push_back({Controls(form).cbSelectProduct->itemText(i),
+                           Controls(form).cbSelectProduct->itemData(i, ProductTagRole).toInt()});
     return entries;
 }
 
@@ -59,8 +59,8 @@ TEST(ProductList, StartsWithThePlaceholderTheBotAndTheProductsOfTheLanguage)
                                       {QStringLiteral("Market"), CatalogueProductTag},
                                       {QStringLiteral("Harvest"), CatalogueProductTag}};
     EXPECT_EQ(Entries(*form), expected);
-    EXPECT_EQ(form->ui->cbSelectProduct->currentIndex(), 0);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: select product / script"));
+    EXPECT_EQ(Controls(*form).cbSelectProduct->currentIndex(), 0);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: select product / script"));
     EXPECT_TRUE(servers.program.boxes.shown.empty());
 }
 
@@ -73,8 +73,8 @@ TEST(ProductList, WithoutTheBotHostNoProductIsOfferedAtAll)
     // The start-up check of the updater's own build asks the catalogue host.
     const auto before = servers.catalogue.Requests().size();
     form->LoadProductList(QStringLiteral("en"));
-    EXPECT_EQ(form->ui->cbSelectProduct->count(), 0);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
+    EXPECT_EQ(Controls(*form).cbSelectProduct->count(), 0);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
     EXPECT_EQ(servers.catalogue.Requests().size(), before) << "the catalogue is not asked for products";
 }
 
@@ -86,8 +86,8 @@ TEST(ProductList, WithoutTheCatalogueHostTheBotEntryStandsAlone)
     EXPECT_EQ(Entries(*form), (std::vector<Entry>{Placeholder, BotEntry}));
     form->LoadProductList(QStringLiteral("en"));
     EXPECT_EQ(Entries(*form), std::vector<Entry>{BotEntry});
-    EXPECT_EQ(form->ui->cbSelectProduct->currentIndex(), -1);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: error while checking for updates"));
+    EXPECT_EQ(Controls(*form).cbSelectProduct->currentIndex(), -1);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
 }
 
 TEST(ProductList, WithoutTheBotsKeyTheCatalogueIsStillListed)
@@ -121,7 +121,7 @@ TEST_P(ProductListErrors, AreShownInABoxAndKeepTheEntriesFoundBefore)
         << servers.program.boxes.shown[0].text.toStdString();
     EXPECT_GT(servers.program.boxes.shown[0].text.size(), QStringLiteral("GetProductNames: ").size());
     EXPECT_EQ(Entries(*form)[0], BotEntry);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: updating list of products"));
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: updating list of products"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

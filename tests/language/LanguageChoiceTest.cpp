@@ -3,7 +3,7 @@
 #include "language/UiLanguages.h"
 #include "support/HostileFiles.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <QSettings>
@@ -28,7 +28,7 @@ protected:
     }
     QMenu *OpenLanguageMenu(TmainForm &form)
     {
-        QTest::mouseClick(form.ui->btnLanguage, Qt::LeftButton);
+        QTest::mouseClick(Controls(form).btnLanguage, Qt::LeftButton);
         auto *menu = form.findChild<QMenu *>(QStringLiteral("FLanguageMenu"));
         if (menu)
             menu->hide();
@@ -44,7 +44,7 @@ protected:
 
 QImage ButtonFlag(const TmainForm &form)
 {
-    return form.ui->btnLanguage->icon().pixmap(QSize(FlagWidth, FlagHeight)).toImage().convertToFormat(
+    return Controls(form).btnLanguage->icon().pixmap(QSize(FlagWidth, FlagHeight)).toImage().convertToFormat(
         QImage::Format_RGB32);
 }
 } // namespace
@@ -82,38 +82,38 @@ TEST_F(LanguageChoiceTest, KoreanStartShowsKoreanFlagHintAndTexts)
     std::vector<QImage> flags;
     DrawLanguageFlags(flags);
     EXPECT_EQ(ButtonFlag(*form), flags[4]);
-    EXPECT_EQ(form->ui->btnLanguage->toolTip(), QStringLiteral("한국어"));
-    EXPECT_TRUE(form->ui->btnLanguage->text().isEmpty());
-    EXPECT_EQ(form->ui->btnCheck->text(), QStringLiteral("확인"));
+    EXPECT_EQ(Controls(*form).btnLanguage->toolTip(), QStringLiteral("한국어"));
+    EXPECT_TRUE(Controls(*form).btnLanguage->text().isEmpty());
+    EXPECT_EQ(Controls(*form).btnCheck->text(), QStringLiteral("확인"));
     // No server answers, so the start-up check leaves its error in the
     // status line, in the interface language too.
-    EXPECT_TRUE(form->ui->lblStatus->text().startsWith(QStringLiteral("상태: 업데이트 확인 오류 (")))
-        << form->ui->lblStatus->text().toStdString();
+    EXPECT_TRUE(Controls(*form).lblStatus->text().startsWith(QStringLiteral("상태: 업데이트 확인 오류 (")))
+        << Controls(*form).lblStatus->text().toStdString();
 }
 
 TEST_F(LanguageChoiceTest, SwitchToSpanishChangesTextsAtOnceAndKeepsTheContent)
 {
     const auto form = StartWith(QByteArray());
-    QComboBox *selector = form->ui->cbSelectProduct;
+    QComboBox *selector = Controls(*form).cbSelectProduct;
     selector->clear();
     selector->addItem(QStringLiteral("Select product / script"), -1);
     selector->addItem(QStringLiteral("Check"), 0); // a product name that happens to be a key
-    form->ui->memFiles->addItem(QStringLiteral("zoz.exe"));
-    form->ui->memInfo->setPlainText(QStringLiteral("news"));
-    form->ui->lblStatus->setText(QStringLiteral("something else"));
+    Controls(*form).memFiles->addItem(QStringLiteral("zoz.exe"));
+    Controls(*form).memInfo->setPlainText(QStringLiteral("news"));
+    Controls(*form).lblStatus->setText(QStringLiteral("something else"));
 
     QMenu *menu = OpenLanguageMenu(*form);
     ASSERT_NE(menu, nullptr);
     menu->actions().at(2)->trigger();
 
-    EXPECT_EQ(form->ui->btnCheck->text(), QStringLiteral("Comprobar"));
+    EXPECT_EQ(Controls(*form).btnCheck->text(), QStringLiteral("Comprobar"));
     EXPECT_EQ(form->miClose->text(), QStringLiteral("Cerrar"));
-    EXPECT_EQ(form->ui->lblStatus->text(), QStringLiteral("Estado: selecciona producto / script"));
+    EXPECT_EQ(Controls(*form).lblStatus->text(), QStringLiteral("Estado: selecciona producto / script"));
     EXPECT_EQ(selector->itemText(0), QStringLiteral("Selecciona producto / script"));
     EXPECT_EQ(selector->itemText(1), QStringLiteral("Check"));
-    EXPECT_EQ(form->ui->memFiles->item(0)->text(), QStringLiteral("zoz.exe"));
-    EXPECT_EQ(form->ui->memInfo->toPlainText(), QStringLiteral("news"));
-    EXPECT_EQ(form->ui->btnLanguage->toolTip(), QStringLiteral("ES"));
+    EXPECT_EQ(Controls(*form).memFiles->item(0)->text(), QStringLiteral("zoz.exe"));
+    EXPECT_EQ(Controls(*form).memInfo->toPlainText(), QStringLiteral("news"));
+    EXPECT_EQ(Controls(*form).btnLanguage->toolTip(), QStringLiteral("ES"));
     EXPECT_EQ(Written(QStringLiteral("Interface/Language")).toInt(), 2);
 }
 
@@ -142,7 +142,7 @@ TEST_F(LanguageChoiceTest, UnwritablePreferencesRaiseAnErrorNamingTheFileWhileTh
     EXPECT_TRUE(program.boxes.shown[0].text.contains(QStringLiteral("language.ini")))
         << program.boxes.shown[0].text.toStdString();
     EXPECT_EQ(UiLanguageIndex, 4);
-    EXPECT_EQ(form->ui->btnCheck->text(), QStringLiteral("확인"));
+    EXPECT_EQ(Controls(*form).btnCheck->text(), QStringLiteral("확인"));
 }
 
 // A broken, binary, empty or huge preferences file: what can be read is

@@ -4,7 +4,7 @@
 // cannot save is reported.
 #include "support/HostileFiles.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <QTest>
@@ -74,7 +74,7 @@ TEST_F(HostileSettings, AnUnusableListIsKeptAsideAndAFreshOneStarts)
         EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Settings/") + files[1]), c.content);
 
         Choose(*form, IndexOf(*form, QStringLiteral("Tools")));
-        form->ui->memFiles->item(0)->setCheckState(Qt::Unchecked);
+        Controls(*form).memFiles->item(0)->setCheckState(Qt::Unchecked);
         EXPECT_TRUE(servers.program.ReadFile(ConfigFile).contains("<file name=\"a.dll\""));
         EXPECT_EQ(servers.program.boxes.shown.size(), 1u);
     }
@@ -86,7 +86,7 @@ TEST_F(HostileSettings, AHugeListIsReadAndKeptWhole)
     servers.program.WriteFile(ConfigFile, huge);
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, QStringLiteral("Tools")));
-    form->ui->memFiles->item(0)->setCheckState(Qt::Unchecked);
+    Controls(*form).memFiles->item(0)->setCheckState(Qt::Unchecked);
 
     EXPECT_TRUE(servers.program.boxes.shown.empty());
     const QByteArray saved = servers.program.ReadFile(ConfigFile);
@@ -105,14 +105,14 @@ TEST_F(HostileSettings, AnUnwritableListReportsEveryChangeItCannotSave)
         GTEST_SKIP() << "this file system cannot make a file unwritable";
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, QStringLiteral("Tools")));
-    form->ui->memFiles->item(0)->setCheckState(Qt::Unchecked);
+    Controls(*form).memFiles->item(0)->setCheckState(Qt::Unchecked);
 
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     EXPECT_EQ(servers.program.boxes.shown[0].text,
               QStringLiteral("Cannot write the settings file %1: the file is read-only.")
                   .arg(QDir::toNativeSeparators(servers.program.PathOf(ConfigFile))));
     EXPECT_EQ(servers.program.ReadFile(ConfigFile), InitialBytes);
-    EXPECT_EQ(form->ui->memFiles->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Controls(*form).memFiles->item(0)->checkState(), Qt::Unchecked);
 }
 
 // No store can be opened at all (a folder stands where the file should
@@ -126,12 +126,12 @@ TEST_F(HostileSettings, WithoutAStoreTheWindowStillAnswers)
     EXPECT_TRUE(servers.program.boxes.shown[0].text.startsWith(QStringLiteral("Cannot read the settings file")))
         << servers.program.boxes.shown[0].text.toStdString();
 
-    QTest::mouseClick(form->ui->btnCheck, Qt::LeftButton);
+    QTest::mouseClick(Controls(*form).btnCheck, Qt::LeftButton);
     ASSERT_EQ(servers.program.boxes.shown.size(), 2u);
     EXPECT_EQ(servers.program.boxes.shown[1].text,
               QStringLiteral("The settings file %1 could not be opened when the program started. Restart the "
                              "program once the file can be read.")
                   .arg(QDir::toNativeSeparators(servers.program.PathOf(ConfigFile))));
-    EXPECT_TRUE(form->ui->btnCheck->isEnabled()) << "the check ended and gave the commands back";
+    EXPECT_TRUE(Controls(*form).btnCheck->isEnabled()) << "the check ended and gave the commands back";
     EXPECT_TRUE(QFileInfo(servers.program.PathOf(ConfigFile)).isDir());
 }

@@ -4,7 +4,7 @@
 #include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
 #include "settings/LocalSettingsUnit.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QCoreApplication>
 
@@ -45,19 +45,19 @@ std::unique_ptr<TmainForm> ProductServers::Open(bool catalogueUp, bool botUp)
 
 void Choose(TmainForm &form, int index)
 {
-    form.ui->cbSelectProduct->showPopup();
-    form.ui->cbSelectProduct->setCurrentIndex(index);
-    form.ui->cbSelectProduct->hidePopup();
+    Controls(form).cbSelectProduct->showPopup();
+    Controls(form).cbSelectProduct->setCurrentIndex(index);
+    Controls(form).cbSelectProduct->hidePopup();
     QCoreApplication::processEvents();
 }
 
-int IndexOf(const TmainForm &form, const QString &product) { return form.ui->cbSelectProduct->findText(product); }
+int IndexOf(const TmainForm &form, const QString &product) { return Controls(form).cbSelectProduct->findText(product); }
 
 QStringList RowTexts(const TmainForm &form)
 {
     QStringList texts;
-    for (int i = 0; i < form.ui->memFiles->count(); ++i)
-        texts << form.ui->memFiles->item(i)->text();
+    for (int i = 0; i < Controls(form).memFiles->count(); ++i)
+        texts << Controls(form).memFiles->item(i)->text();
     return texts;
 }
 

@@ -1,5 +1,5 @@
 #include "window/frmMain.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
         if (fields.size() != 2)
             continue;
         const QString destination = QString::fromUtf8(fields[1]);
-        form.ui->memFiles->addItem(QFileInfo(destination).fileName());
+        Controls(form).memFiles->addItem(QFileInfo(destination).fileName());
         form.QueueDownload(arguments[1], QString::fromUtf8(fields[0]), destination);
     }
     form.show();

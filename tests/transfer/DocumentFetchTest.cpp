@@ -2,7 +2,7 @@
 #include "language/UiLanguages.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,7 @@ protected:
         return result;
     }
     QString Destination() const { return program.PathOf(QStringLiteral("Update/new.bin")); }
-    QString Status() const { return form.ui->lblStatus->text(); }
+    QString Status() const { return Controls(form).lblStatus->text(); }
 
     test::LoopbackHttpServer server;
     test::TestProgram program;
@@ -93,7 +93,7 @@ TEST_F(Fetch, DocumentModeDecodesTheTextAndLeavesNoTemporaryFile)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         server.Serve("/updater.xml", entry.route);
-        form.ui->lblStatus->setText(QStringLiteral("before"));
+        Controls(form).lblStatus->setText(QStringLiteral("before"));
         QString text = QStringLiteral("not cleared");
         EXPECT_EQ(FetchText("/updater.xml", text), entry.text.size());
         EXPECT_EQ(text, entry.text);
@@ -150,18 +150,18 @@ TEST_F(Fetch, FileModePutsTheFileInPlaceWithProgress)
     const QByteArray body(300000, 'x');
     server.Serve("/new.bin", Route::Drip(body, 100000, 30));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Destination()).path()));
-    form.ui->memFiles->addItems(
+    Controls(form).memFiles->addItems(
         {QStringLiteral("other.bin"), QStringLiteral("NEW.BIN"), QStringLiteral("new.bin")});
 
     EXPECT_EQ(FetchFile(server.Host(), "/new.bin"), body.size());
     EXPECT_EQ(program.ReadFile(QStringLiteral("Update/new.bin")), body);
     EXPECT_EQ(Status(), QStringLiteral("Status: new.bin downloading..."));
-    EXPECT_EQ(form.ui->ProgressBar1->maximum(), body.size());
-    EXPECT_EQ(form.ui->ProgressBar1->value(), body.size());
+    EXPECT_EQ(Controls(form).ProgressBar1->maximum(), body.size());
+    EXPECT_EQ(Controls(form).ProgressBar1->value(), body.size());
     // Only the first row of the file's name goes, whatever its letter case.
-    ASSERT_EQ(form.ui->memFiles->count(), 2);
-    EXPECT_EQ(form.ui->memFiles->item(0)->text(), QStringLiteral("other.bin"));
-    EXPECT_EQ(form.ui->memFiles->item(1)->text(), QStringLiteral("new.bin"));
+    ASSERT_EQ(Controls(form).memFiles->count(), 2);
+    EXPECT_EQ(Controls(form).memFiles->item(0)->text(), QStringLiteral("other.bin"));
+    EXPECT_EQ(Controls(form).memFiles->item(1)->text(), QStringLiteral("new.bin"));
     EXPECT_TRUE(program.boxes.shown.empty());
 }
 

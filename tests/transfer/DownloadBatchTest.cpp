@@ -2,7 +2,7 @@
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <cerrno>
@@ -31,7 +31,7 @@ protected:
     }
     QListWidgetItem *AddRow(const QString &name)
     {
-        auto *row = new QListWidgetItem(name, form.ui->memFiles);
+        auto *row = new QListWidgetItem(name, Controls(form).memFiles);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Checked);
         return row;
@@ -39,8 +39,8 @@ protected:
     QStringList Rows() const
     {
         QStringList names;
-        for (int i = 0; i < form.ui->memFiles->count(); ++i)
-            names << form.ui->memFiles->item(i)->text();
+        for (int i = 0; i < Controls(form).memFiles->count(); ++i)
+            names << Controls(form).memFiles->item(i)->text();
         return names;
     }
     // Runs the batch with `sample` called every few milliseconds meanwhile.
@@ -73,7 +73,7 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
     QByteArray firstWhenThirtyFirstStarted;
     QStringList statuses;
     const bool result = RunSampled([&] {
-        statuses << form.ui->lblStatus->text();
+        statuses << Controls(form).lblStatus->text();
         if (!thirtyFirstSeen && server.Requests().size() - requestsBefore >= 31) {
             thirtyFirstSeen = true;
             rowsWhenThirtyFirstStarted = Rows();
@@ -91,11 +91,11 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
         EXPECT_TRUE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f%1.bin").arg(i))) << i;
     EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading: 0 / 45 files (up to 30 at once)")));
     EXPECT_TRUE(Rows().isEmpty());
-    EXPECT_EQ(form.ui->ProgressBarTotal->maximum(), 45);
-    EXPECT_EQ(form.ui->ProgressBarTotal->value(), 45);
-    EXPECT_EQ(form.ui->ProgressBar1->maximum(), 1000);
-    EXPECT_EQ(form.ui->ProgressBar1->value(), 1000);
-    EXPECT_EQ(form.ui->lblStatus->text(), QStringLiteral("Download complete"));
+    EXPECT_EQ(Controls(form).ProgressBarTotal->maximum(), 45);
+    EXPECT_EQ(Controls(form).ProgressBarTotal->value(), 45);
+    EXPECT_EQ(Controls(form).ProgressBar1->maximum(), 1000);
+    EXPECT_EQ(Controls(form).ProgressBar1->value(), 1000);
+    EXPECT_EQ(Controls(form).lblStatus->text(), QStringLiteral("Download complete"));
     EXPECT_TRUE(form.DownloadJobs.isEmpty());
     EXPECT_EQ(program.ReadFile(QStringLiteral("f44.bin")), Content(8192, 'a' + 44 % 26));
     EXPECT_TRUE(program.boxes.shown.empty());
@@ -114,16 +114,16 @@ TEST_F(Batch, UnknownLengthKeepsTheBarMovingAndShowsAQuestionMark)
     bool alwaysMarquee = true;
     const bool result = RunSampled([&] {
         const auto text = form.FileProgress(QStringLiteral("open.bin"));
-        const bool running = form.ui->memFiles->count() == 1; // the row goes when the file has arrived
+        const bool running = Controls(form).memFiles->count() == 1; // the row goes when the file has arrived
         if (!running || !text || !text->endsWith(QStringLiteral(" / ?")))
             return;
         sawSizes = true;
-        alwaysMarquee = alwaysMarquee && form.ui->ProgressBar1->maximum() == 0;
+        alwaysMarquee = alwaysMarquee && Controls(form).ProgressBar1->maximum() == 0;
     });
     EXPECT_TRUE(result);
     EXPECT_TRUE(sawSizes);
     EXPECT_TRUE(alwaysMarquee);
-    EXPECT_EQ(form.ui->ProgressBar1->maximum(), 1000); // normal again afterwards
+    EXPECT_EQ(Controls(form).ProgressBar1->maximum(), 1000); // normal again afterwards
     EXPECT_EQ(program.ReadFile(QStringLiteral("open.bin")), Content(4096, 'x'));
 }
 
@@ -145,7 +145,7 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
     program.boxes.onShow = [&](const MessageBoxRequest &) {
         for (const char *name : {"missing.dll", "blocked.dll"})
             marks << form.FileProgress(QString::fromLatin1(name)).value_or(QString());
-        marks << form.ui->lblStatus->text();
+        marks << Controls(form).lblStatus->text();
     };
 
     EXPECT_FALSE(form.RunDownloadBatch());
@@ -163,10 +163,10 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
                                   QStringLiteral("Some downloads failed. Failed files remain selected.")}));
 
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("missing.dll"), QStringLiteral("blocked.dll")}));
-    for (int i = 0; i < form.ui->memFiles->count(); ++i)
-        EXPECT_EQ(form.ui->memFiles->item(i)->checkState(), Qt::Checked);
-    EXPECT_EQ(form.ui->lblStatus->text(), QStringLiteral("Some downloads failed. Failed files remain selected."));
-    EXPECT_EQ(form.ui->ProgressBar1->value(), 0);
+    for (int i = 0; i < Controls(form).memFiles->count(); ++i)
+        EXPECT_EQ(Controls(form).memFiles->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(Controls(form).lblStatus->text(), QStringLiteral("Some downloads failed. Failed files remain selected."));
+    EXPECT_EQ(Controls(form).ProgressBar1->value(), 0);
     EXPECT_EQ(form.FileProgress(QStringLiteral("missing.dll")), std::nullopt);
     EXPECT_EQ(program.ReadFile(QStringLiteral("missing.dll")), "old");
     EXPECT_EQ(program.ReadFile(QStringLiteral("blocked.dll/inside.txt")), "kept");
@@ -193,14 +193,14 @@ TEST_F(Batch, OneJobPerDestinationAndOneNameInTwoFolders)
 
 TEST_F(Batch, EmptyJobListChangesNothing)
 {
-    form.ui->lblStatus->setText(QStringLiteral("before"));
-    form.ui->ProgressBar1->setValue(7);
-    form.ui->ProgressBarTotal->setValue(3);
+    Controls(form).lblStatus->setText(QStringLiteral("before"));
+    Controls(form).ProgressBar1->setValue(7);
+    Controls(form).ProgressBarTotal->setValue(3);
     form.Timer1->start(60000);
     EXPECT_TRUE(form.RunDownloadBatch());
-    EXPECT_EQ(form.ui->lblStatus->text(), QStringLiteral("before"));
-    EXPECT_EQ(form.ui->ProgressBar1->value(), 7);
-    EXPECT_EQ(form.ui->ProgressBarTotal->value(), 3);
+    EXPECT_EQ(Controls(form).lblStatus->text(), QStringLiteral("before"));
+    EXPECT_EQ(Controls(form).ProgressBar1->value(), 7);
+    EXPECT_EQ(Controls(form).ProgressBarTotal->value(), 3);
     EXPECT_TRUE(form.Timer1->isActive());
 }
 

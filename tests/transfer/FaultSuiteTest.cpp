@@ -4,7 +4,7 @@
 #include "catalogue/ServerDocuments.h"
 #include "platform/HttpGet.h"
 #include "support/ProductServers.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -156,17 +156,17 @@ std::map<QString, QByteArray> FilesBelow(const QString &folder)
 
 bool CommandsEnabled(const TmainForm &form)
 {
-    return form.ui->cbSelectProduct->isEnabled() && form.ui->btnCheck->isEnabled() &&
-           form.ui->memFiles->isEnabled() && form.ui->btnLanguage->isEnabled() &&
+    return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
+           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
            form.miCheckForUpdates->isEnabled();
 }
 
 QStringList TickedRows(const TmainForm &form)
 {
     QStringList rows;
-    for (int i = 0; i < form.ui->memFiles->count(); ++i)
-        if (form.ui->memFiles->item(i)->checkState() == Qt::Checked)
-            rows << form.ui->memFiles->item(i)->text();
+    for (int i = 0; i < Controls(form).memFiles->count(); ++i)
+        if (Controls(form).memFiles->item(i)->checkState() == Qt::Checked)
+            rows << Controls(form).memFiles->item(i)->text();
     return rows;
 }
 
@@ -185,10 +185,10 @@ protected:
         servers.ServeBotManifest("<Bot/>");
         ServeGood();
         form = servers.Open();
-        Choose(*form, form->ui->cbSelectProduct->findText(Harvest));
+        Choose(*form, Controls(*form).cbSelectProduct->findText(Harvest));
         ASSERT_EQ(TickedRows(*form), QStringList{QStringLiteral("b.lua")});
         servers.program.boxes.onShow = [this](const MessageBoxRequest &) {
-            statusAtBox = form->ui->lblStatus->text();
+            statusAtBox = Controls(*form).lblStatus->text();
             markAtBox = form->FileProgress(QStringLiteral("b.lua")).value_or(QString());
         };
     }
@@ -244,12 +244,12 @@ TEST_P(FaultSuite, EndsWithAClearMessageAndNothingLost)
     auto expectedFiles = FilesBelow(servers.program.Folder());
     const int requestsBefore = RequestsFor(faultedPath);
 
-    QTest::mouseClick(atManifest ? form->ui->btnCheck : form->ui->btnLoad, Qt::LeftButton);
+    QTest::mouseClick(atManifest ? Controls(*form).btnCheck : Controls(*form).btnLoad, Qt::LeftButton);
 
     const QString status = Text(row.status   ? row.status
                                 : atManifest ? "Status: error while checking for updates"
                                              : "Status: update is available");
-    EXPECT_EQ(form->ui->lblStatus->text(), status);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), status);
     const auto &boxes = servers.program.boxes.shown;
     ASSERT_EQ(boxes.size(), row.box.isEmpty() ? 0u : 1u);
     if (!row.box.isEmpty()) {
@@ -268,15 +268,15 @@ TEST_P(FaultSuite, EndsWithAClearMessageAndNothingLost)
     EXPECT_EQ(FilesBelow(servers.program.Folder()), expectedFiles);
     EXPECT_TRUE(TemporaryFolderEmpty());
     EXPECT_TRUE(CommandsEnabled(*form));
-    EXPECT_EQ(form->ui->btnLoad->isEnabled(), listed);
+    EXPECT_EQ(Controls(*form).btnLoad->isEnabled(), listed);
 
     // The servers recover, and the window checks and downloads as before.
     ServeGood();
     SetHostsDown(Down::None);
-    QTest::mouseClick(form->ui->btnCheck, Qt::LeftButton);
-    if (form->ui->btnLoad->isEnabled())
-        QTest::mouseClick(form->ui->btnLoad, Qt::LeftButton);
-    EXPECT_EQ(form->ui->lblStatus->text(), Text("Status: update is not required"));
+    QTest::mouseClick(Controls(*form).btnCheck, Qt::LeftButton);
+    if (Controls(*form).btnLoad->isEnabled())
+        QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), NewB);
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/a.lua")), "a");
     EXPECT_EQ(boxes.size(), row.box.isEmpty() ? 0u : 1u);

@@ -1,7 +1,7 @@
 #include "window/frmMain.h"
 #include "support/TestServices.h"
 #include "window/transfer/FileRowDrawing.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 
 #include <QImage>
 #include <QPainter>
@@ -48,7 +48,7 @@ TEST(FileRowDrawing, LongNameAndLongValueStayInTheirPlaces)
     test::TestProgram program;
     TmainForm form(program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9")));
     const QString name = QString(60, u'W') + QStringLiteral("&.dll");
-    form.ui->memFiles->addItem(name);
+    Controls(form).memFiles->addItem(name);
     form.QueueDownload(QStringLiteral("127.0.0.1:9"), QStringLiteral("/x"), program.PathOf(name));
     QImage image(100, 17, QImage::Format_RGB32);
     program.boxes.onShow = [&](const MessageBoxRequest &) {

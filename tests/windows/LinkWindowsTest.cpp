@@ -3,7 +3,7 @@
 #include "support/TestServices.h"
 #include "ui_frmBotKeys.h"
 #include "ui_frmContacts.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 #include "ui_frmResources.h"
 #include "window/links/LinkAddresses.h"
 #include "window/links/frmBotKeys.h"
@@ -138,9 +138,9 @@ TEST(LinkWindows, MainWindowButtonsOpenModalWindowsCentredOverIt)
         QPushButton *button;
         const char *windowClass;
     };
-    const Opening openings[] = {{form.ui->btnResource, "varnix::TResourcesForm"},
-                                {form.ui->btnContacts, "varnix::TContactsForm"},
-                                {form.ui->btnBotKeys, "varnix::TBotKeysForm"}};
+    const Opening openings[] = {{Controls(form).btnResource, "varnix::TResourcesForm"},
+                                {Controls(form).btnContacts, "varnix::TContactsForm"},
+                                {Controls(form).btnBotKeys, "varnix::TBotKeysForm"}};
     for (const Opening &opening : openings) {
         QPointer<QWidget> seen;
         QString seenClass;
@@ -164,7 +164,7 @@ TEST(LinkWindows, MainWindowButtonsOpenModalWindowsCentredOverIt)
         EXPECT_TRUE(seen.isNull()) << opening.windowClass << " is released after closing";
     }
     program.urls.opened.clear();
-    QTest::mouseClick(form.ui->btnInfo, Qt::LeftButton);
+    QTest::mouseClick(Controls(form).btnInfo, Qt::LeftButton);
     EXPECT_EQ(program.urls.opened, QStringList{links::PluginPage()});
 }
 
@@ -198,7 +198,7 @@ TEST(NewsLink, RightClickOnThePanelsLinkDoesNothing)
     test::TestProgram program;
     TmainForm form(program.Services(NoServer, NoServer));
     form.show();
-    QTextBrowser *panel = form.ui->memInfo;
+    QTextBrowser *panel = Controls(form).memInfo;
     panel->setHtml(QStringLiteral("<a href=\"%1\">Vivodarevu Ded</a>").arg(links::Website()));
     QTextCursor cursor(panel->document());
     cursor.setPosition(3);

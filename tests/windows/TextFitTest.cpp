@@ -2,7 +2,7 @@
 #include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
-#include "ui_frmMain.h"
+#include "support/WindowControls.h"
 #include "window/links/frmBotKeys.h"
 #include "window/links/frmContacts.h"
 #include "window/links/frmResources.h"
@@ -61,7 +61,7 @@ TEST(TextFit, EveryControlTextFitsInEveryLanguage)
                 EXPECT_LE(needed.height(), button->height()) << language << ' ' << button->text().toStdString();
             }
 
-        TStatusLabel *status = form.ui->lblStatus;
+        TStatusLabel *status = Controls(form).lblStatus;
         for (const QString &key : StatusTexts) {
             status->setText(StatusLine(key));
             const QFont fitting = status->FittingFont();
@@ -71,7 +71,7 @@ TEST(TextFit, EveryControlTextFitsInEveryLanguage)
                 << language << ' ' << status->text().toStdString();
         }
 
-        auto *selector = form.ui->cbSelectProduct;
+        auto *selector = Controls(form).cbSelectProduct;
         selector->addItem(Localize(QStringLiteral("Select product / script")), -1);
         EXPECT_LE(QFontMetrics(selector->font()).horizontalAdvance(selector->itemText(selector->count() - 1)) + 2,
                   selector->SelectionFieldRect().width())

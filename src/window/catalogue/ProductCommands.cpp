@@ -1,17 +1,13 @@
-#include "window/frmMain.h"
+#include "catalogue/ProductList.h"
 #include "settings/LocalSettingsUnit.h"
 #include "ui_frmMain.h"
+#include "window/frmMain.h"
 
 namespace varnix {
 
-namespace {
-constexpr int PlaceholderTag = -1;
-constexpr int BotTag = 1;
-} // namespace
-
 int TmainForm::SelectedProductTag() const
 {
-    return ui->cbSelectProduct->currentData(Qt::UserRole).toInt();
+    return ui->cbSelectProduct->currentData(ProductTagRole).toInt();
 }
 
 void TmainForm::ConnectProductCommands()
@@ -32,7 +28,7 @@ void TmainForm::cbSelectProductCloseUp()
     ClearFocus();
     DownloadJobs.clear();
     for (int index = ui->cbSelectProduct->count() - 1; index >= 0; --index)
-        if (ui->cbSelectProduct->itemData(index, Qt::UserRole).toInt() == PlaceholderTag)
+        if (ui->cbSelectProduct->itemData(index, ProductTagRole).toInt() == PlaceholderTag)
             ui->cbSelectProduct->removeItem(index);
     FFirst = false;
     ui->btnCheck->setEnabled(true);
@@ -45,7 +41,7 @@ void TmainForm::btnCheckClick() { CheckSelectedProduct(); }
 void TmainForm::btnLoadClick()
 {
     const QString product = ui->cbSelectProduct->currentText();
-    if (SelectedProductTag() == BotTag) {
+    if (SelectedProductTag() == BotProductTag) {
         DownloadBotProduct(LangId, product);
         CheckBotProduct(LangId, product);
     } else {
@@ -66,7 +62,7 @@ void TmainForm::memFilesClickCheck(const QListWidgetItem &row)
 void TmainForm::CheckSelectedProduct()
 {
     const QString product = ui->cbSelectProduct->currentText();
-    if (SelectedProductTag() == BotTag)
+    if (SelectedProductTag() == BotProductTag)
         CheckBotProduct(LangId, product);
     else
         CheckCatalogueProduct(LangId, product);

@@ -1,3 +1,4 @@
+#include "catalogue/ProductList.h"
 #include "window/frmMain.h"
 #include "window/language/LanguageFlags.h"
 #include "language/LanguagePreferences.h"
@@ -45,7 +46,7 @@ void TmainForm::ApplyLanguage()
 
     // Only the placeholder is a text of ours; other entries are product names.
     QComboBox *selector = ui->cbSelectProduct;
-    if (selector->count() > 0 && selector->itemData(0, Qt::UserRole).toInt() == -1)
+    if (selector->count() > 0 && selector->itemData(0, ProductTagRole).toInt() == PlaceholderTag)
         selector->setItemText(0, Localize(QStringLiteral("Select product / script")));
     ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
 }

@@ -31,7 +31,7 @@ std::optional<bool> TmainForm::RunTrayCheck()
 {
     // Nothing else may run: a download, a fetch, or a check (which keeps the
     // selector disabled).
-    if (FDownloading || FFetchingManifest || !ui->cbSelectProduct->isEnabled())
+    if (FDownloading || FFetch.Busy() || !ui->cbSelectProduct->isEnabled())
         return std::nullopt;
     Timer1->stop();
     // The five-minute count starts again afterwards, also after an error.

@@ -108,7 +108,7 @@ void TmainForm::miAutoCheckClick()
 void TmainForm::miCloseClick() { close(); }
 
 // Closing in the middle of a transfer would leave partial files behind.
-bool TmainForm::CloseQuery() const { return !FDownloading && !FFetchingManifest; }
+bool TmainForm::CloseQuery() const { return !FDownloading && !FFetch.Busy(); }
 
 void TmainForm::changeEvent(QEvent *event)
 {

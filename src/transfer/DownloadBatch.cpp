@@ -1,11 +1,12 @@
-#include "window/frmMain.h"
+#include "transfer/DownloadBatch.h"
+
 #include "language/UiLanguages.h"
 #include "transfer/DownloadJobs.h"
+#include "transfer/FlowView.h"
 #include "transfer/ParallelDownloads.h"
 #include "transfer/PollPause.h"
-#include "ui_frmMain.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace varnix {
 namespace {
 constexpr int ProgressScale = 1000;
 
-void ShowPositionStyle(QProgressBar &bar) { bar.setRange(0, ProgressScale); }
-void ShowMarqueeStyle(QProgressBar &bar) { bar.setRange(0, 0); }
 
 int ScaledPosition(qint64 received, qint64 expected)
 {
@@ -27,11 +26,12 @@ int ScaledPosition(qint64 received, qint64 expected)
 }
 } // namespace
 
-// One run of the queued jobs on the window: up to 30 workers at a time,
-// polled from the user-interface thread between rounds of window messages.
+namespace {
+// One run of the queued jobs: up to 30 workers at a time, polled from the
+// view's thread between rounds of its messages.
 class TDownloadBatch {
 public:
-    explicit TDownloadBatch(TmainForm &form) : F(form), FJobs(form.DownloadJobs.Jobs()) {}
+    TDownloadBatch(TDownloadJobList &jobs, TFlowView &view) : FJobList(jobs), FView(view), FJobs(jobs.Jobs()) {}
     bool Run();
 
 private:
@@ -44,11 +44,14 @@ private:
     void ReapAndRefill();
     void Reap(TSlot &slot);
     void Refill(TSlot &slot);
+    bool FailRefused(const QString &job);
+    void Fail(const QString &name, const QString &reason);
     void ShowProgress();
     void ShowOutcome(bool result);
     void CleanUp();
 
-    TmainForm &F;
+    TDownloadJobList &FJobList;
+    TFlowView &FView;
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
     const QStringList FJobs;
@@ -61,7 +64,6 @@ private:
     QStringList FArrivedRows;
     int FStarted = 0;
     int FFinished = 0;
-    bool FTimerWasEnabled = false;
     TFrameClock FFrame;
 };
 
@@ -85,15 +87,12 @@ bool TDownloadBatch::Run()
 
 void TDownloadBatch::SetUp()
 {
-    F.FFileProgress.emplace();
-    FTimerWasEnabled = F.Timer1->isActive();
-    F.Timer1->stop();
-    F.FDownloading = true;
-    F.ui->ProgressBarTotal->setMaximum(static_cast<int>(FJobs.size()));
-    F.ui->ProgressBarTotal->setValue(0);
-    F.ui->ProgressBar1->setVisible(true);
-    ShowPositionStyle(*F.ui->ProgressBar1);
-    F.ui->ProgressBar1->setValue(0);
+    FView.SetDownloading(true);
+    FView.SetTotalRange(static_cast<int>(FJobs.size()));
+    FView.SetTotalProgress(0);
+    FView.ShowProgressBar();
+    FView.SetProgressRange(ProgressScale);
+    FView.SetProgress(0);
 }
 
 // A slot freed here is refilled in the same pass, so a finished transfer
@@ -111,8 +110,7 @@ void TDownloadBatch::Reap(TSlot &slot)
     if (!slot.worker || !slot.worker->Ended())
         return;
     if (!slot.worker->ErrorText.isEmpty()) {
-        FFailures << slot.name + QStringLiteral(": ") + slot.worker->ErrorText;
-        F.FFileProgress->Set(slot.name, Localize(QStringLiteral("Failed - retry")));
+        Fail(slot.name, slot.worker->ErrorText);
     } else {
         FArrivedRows << slot.name;
     }
@@ -122,7 +120,12 @@ void TDownloadBatch::Reap(TSlot &slot)
 
 void TDownloadBatch::Refill(TSlot &slot)
 {
-    if (slot.worker || FStarted >= FJobs.size())
+    if (slot.worker)
+        return;
+    // A refused file fails at once, and the slot goes to the next job.
+    while (FStarted < FJobs.size() && FailRefused(FJobs[FStarted]))
+        ++FStarted;
+    if (FStarted >= FJobs.size())
         return;
     const TDownloadJob job = SplitJob(FJobs[FStarted]);
     slot.name = JobFileName(job.destination);
@@ -132,10 +135,26 @@ void TDownloadBatch::Refill(TSlot &slot)
     ++FStarted;
 }
 
+bool TDownloadBatch::FailRefused(const QString &job)
+{
+    const auto reason = FJobList.Refusal(job);
+    if (!reason)
+        return false;
+    Fail(JobFileName(SplitJob(job).destination), *reason);
+    ++FFinished;
+    return true;
+}
+
+void TDownloadBatch::Fail(const QString &name, const QString &reason)
+{
+    FFailures << name + QStringLiteral(": ") + reason;
+    FView.SetRowProgress(name, Localize(QStringLiteral("Failed - retry")));
+}
+
 void TDownloadBatch::ShowProgress()
 {
     for (const QString &name : std::as_const(FArrivedRows))
-        F.RemoveFileRow(name);
+        FView.RemoveRow(name);
     FArrivedRows.clear();
     bool sizeOpen = false;
     qint64 totalReceived = 0;
@@ -152,67 +171,54 @@ void TDownloadBatch::ShowProgress()
             totalReceived += received;
             totalExpected += expected;
         }
-        F.FFileProgress->Set(slot.name, FileProgressText(received, expected));
+        FView.SetRowProgress(slot.name, FileProgressText(received, expected));
     }
     // The bar shows the transfers in flight; while one size is unknown
     // there is no honest position to show.
-    QProgressBar &bar = *F.ui->ProgressBar1;
     if (sizeOpen) {
-        ShowMarqueeStyle(bar);
+        FView.SetProgressRange(0);
     } else {
-        ShowPositionStyle(bar);
+        FView.SetProgressRange(ProgressScale);
         if (totalExpected > 0)
-            bar.setValue(ScaledPosition(totalReceived, totalExpected));
+            FView.SetProgress(ScaledPosition(totalReceived, totalExpected));
     }
-    F.ui->ProgressBarTotal->setValue(FFinished);
-    F.ui->memFiles->viewport()->update();
-    F.ui->lblStatus->setText(
+    FView.SetTotalProgress(FFinished);
+    FView.RepaintRows();
+    FView.ShowStatus(
         BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
 }
 
 void TDownloadBatch::ShowOutcome(bool result)
 {
-    ShowPositionStyle(*F.ui->ProgressBar1);
-    F.ui->ProgressBar1->setValue(result ? ProgressScale : 0);
+    FView.SetProgressRange(ProgressScale);
+    FView.SetProgress(result ? ProgressScale : 0);
     if (result) {
-        F.ui->lblStatus->setText(QStringLiteral("Download complete"));
+        FView.ShowStatus(QStringLiteral("Download complete"));
         return;
     }
-    F.ui->lblStatus->setText(Localize(QStringLiteral("Some downloads failed. Failed files remain selected.")));
+    FView.ShowStatus(Localize(QStringLiteral("Some downloads failed. Failed files remain selected.")));
     QString text;
     for (const QString &failure : std::as_const(FFailures))
         text += failure + u'\n';
-    F.FServices.boxes->Show({nullptr, QApplication::applicationName(), text});
+    FView.ShowMessage({QCoreApplication::applicationName(), text, TFlowMessage::NoIcon, false});
 }
 
 void TDownloadBatch::CleanUp()
 {
     for (TSlot &slot : FSlots)
         slot.worker.reset(); // waits for a worker that still runs
-    F.DownloadJobs.clear();
-    ShowPositionStyle(*F.ui->ProgressBar1);
-    F.FDownloading = false;
-    if (FTimerWasEnabled && F.miAutoCheck->isChecked())
-        F.Timer1->start();
-    F.FFileProgress.reset();
-    F.ui->memFiles->viewport()->update();
+    FJobList.clear();
+    FView.SetProgressRange(ProgressScale);
+    FView.SetDownloading(false);
+    FView.ClearRowProgress();
 }
+} // namespace
 
-void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
+bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view)
 {
-    DownloadJobs.Add({Host, Url, Destination});
-}
-
-bool TmainForm::RunDownloadBatch()
-{
-    if (DownloadJobs.isEmpty())
+    if (jobs.isEmpty())
         return true;
-    return TDownloadBatch(*this).Run();
-}
-
-std::optional<QString> TmainForm::FileProgress(const QString &name) const
-{
-    return FFileProgress ? FFileProgress->Value(name) : std::nullopt;
+    return TDownloadBatch(jobs, view).Run();
 }
 
 } // namespace varnix

@@ -1,13 +1,14 @@
-#include "transfer/ServerText.h"
-#include "window/frmMain.h"
+#include "transfer/DocumentFetch.h"
+
 #include "language/UiLanguages.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
+#include "transfer/FlowView.h"
 #include "transfer/ParallelDownloads.h"
 #include "transfer/PollPause.h"
-#include "ui_frmMain.h"
+#include "transfer/ServerText.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,13 +54,13 @@ QString StatusReason(int status)
 }
 } // namespace
 
-int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
+int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
 {
     Text.clear();
     return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination);
 }
 
-int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text)
+int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString &Text)
 {
     if (FFetchingManifest)
         return 0;
@@ -74,8 +75,7 @@ int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text
     TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes, .durable = false});
     RunWorker(worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
-        ui->lblStatus->setText(Localize(QStringLiteral("Status: error while checking for updates")) +
-                               QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
+        FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
         return 0;
     }
     QFile document(temporary.fileName());
@@ -86,7 +86,7 @@ int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text
     return static_cast<int>(Text.size());
 }
 
-int TmainForm::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
+int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
 {
     TFileDownload worker(Host, Path, Destination, {.agent = FileModeAgent, .requireLength = true});
     bool announced = false;
@@ -97,15 +97,15 @@ int TmainForm::FetchFile(const QString &Host, const QString &Path, const QString
         worker.GetProgress(received, expected);
         if (!announced && expected > 0) {
             announced = true;
-            ui->ProgressBar1->setMaximum(static_cast<int>(qMin<qint64>(expected, INT_MAX)));
-            ui->ProgressBar1->setValue(0);
-            ui->ProgressBar1->setVisible(true);
-            ui->lblStatus->setText(QStringLiteral("Status: ") + QFileInfo(Destination).fileName() +
-                                   QStringLiteral(" downloading..."));
+            FView.SetProgressRange(static_cast<int>(qMin<qint64>(expected, INT_MAX)));
+            FView.SetProgress(0);
+            FView.ShowProgressBar();
+            FView.ShowStatus(QStringLiteral("Status: ") + QFileInfo(Destination).fileName() +
+                             QStringLiteral(" downloading..."));
         }
         if (announced && received > shown) {
-            ui->ProgressBar1->setValue(static_cast<int>(qMin<qint64>(received, INT_MAX)));
-            ui->ProgressBarTotal->setValue(ui->ProgressBarTotal->value() + static_cast<int>(received - shown));
+            FView.SetProgress(static_cast<int>(qMin<qint64>(received, INT_MAX)));
+            FView.AdvanceTotalProgress(static_cast<int>(received - shown));
             shown = received;
         }
     });
@@ -115,11 +115,11 @@ int TmainForm::FetchFile(const QString &Host, const QString &Path, const QString
     quint32 length = 0;
     if (!QueryContentLength(worker, length) || !worker.ErrorText.isEmpty())
         return 0;
-    RemoveFileRow(QFileInfo(Destination).fileName());
+    FView.RemoveRow(QFileInfo(Destination).fileName());
     return static_cast<int>(qMin<quint32>(length, INT_MAX));
 }
 
-int TmainForm::QueryHttpStatus(const TFileDownload &request)
+int TDocumentFetch::QueryHttpStatus(const TFileDownload &request)
 {
     if (request.Status() == 0) {
         const int code = request.SystemError() ? request.SystemError() : InternetError::ConnectionAborted;
@@ -133,7 +133,7 @@ int TmainForm::QueryHttpStatus(const TFileDownload &request)
     return request.Status();
 }
 
-bool TmainForm::QueryContentLength(const TFileDownload &request, quint32 &Length)
+bool TDocumentFetch::QueryContentLength(const TFileDownload &request, quint32 &Length)
 {
     qint64 received = 0;
     qint64 expected = -1;
@@ -153,21 +153,20 @@ bool TmainForm::QueryContentLength(const TFileDownload &request, quint32 &Length
     return false;
 }
 
-void TmainForm::ShowTransferErrorBox(const QString &reason, const QString &detail)
+void TDocumentFetch::ShowTransferErrorBox(const QString &reason, const QString &detail)
 {
-    FServices.boxes->Show({nullptr, QApplication::applicationName(),
-                           Localize(reason) + QStringLiteral("\n\n") + detail, QMessageBox::Critical});
+    FView.ShowMessage({QCoreApplication::applicationName(), Localize(reason) + QStringLiteral("\n\n") + detail,
+                       TFlowMessage::Critical, false});
 }
 
-void TmainForm::RemoveFileRow(const QString &fileName)
+bool TDocumentFetch::FetchManifest(const QString &host, const QString &path, QString &text)
 {
-    // The search stops at the first row of that name: a batch finishes its
-    // files about in the list's order, so this stays short for long lists.
-    const QAbstractItemModel &rows = *ui->memFiles->model();
-    const QModelIndexList found =
-        rows.match(rows.index(0, 0), Qt::DisplayRole, fileName, 1, Qt::MatchFixedString);
-    if (!found.isEmpty())
-        delete ui->memFiles->item(found.first().row());
+    if (FetchDocument(host, path, QString(), text) > 0)
+        return true;
+    FView.ShowStatus(CheckErrorStatus());
+    return false;
 }
+
+QString CheckErrorStatus() { return Localize(QStringLiteral("Status: error while checking for updates")); }
 
 } // namespace varnix

@@ -1,0 +1,130 @@
+#include "bot/BotFlows.h"
+
+#include "bot/BotManifests.h"
+#include "bot/News.h"
+#include "catalogue/ManifestPaths.h"
+#include "catalogue/ManifestXml.h"
+#include "catalogue/ProductRuns.h"
+#include "catalogue/ServerDocuments.h"
+#include "settings/LocalSettingsUnit.h"
+#include "transfer/DocumentFetch.h"
+#include "transfer/Flow.h"
+#include "transfer/FlowView.h"
+
+namespace varnix {
+
+namespace {
+// Whether a file entry of the bot's product is listed. The main program
+// file is judged by the supplement's edition for the language, not by the
+// entry's own hash.
+template <typename SupplementCheck>
+bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, SupplementCheck &&supplementDiffers,
+                    TCheckPump &pump)
+{
+    switch (BotCheckRole(localPath)) {
+    case TBotCheckRole::Skipped:
+        return false;
+    case TBotCheckRole::MainProgram:
+        return supplementDiffers();
+    case TBotCheckRole::Ordinary:
+        break;
+    }
+    return LocalCopyDiffers(localPath, fileEntry, "Hash", [&pump] { pump.Pump(); });
+}
+
+// The supplement's edition for the language, with its local path; none
+// when it cannot be fetched or names no usable file.
+template <typename UseEdition>
+void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition &&use)
+{
+    QString text;
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, BotSupplementPath, QString(), text) <= 0)
+        return;
+    const pugi::xml_document supplement = ParseManifest(EscapeNewsTabs(text));
+    const pugi::xml_node edition = FindSupplementEdition(supplement, langId);
+    if (!edition)
+        return;
+    if (const auto localPath = EditionLocalPath(edition))
+        use(edition, *localPath);
+}
+// Queues the supplement's edition of the bot's main program file.
+void QueueBotSupplement(const TFlow &flow, TDownloadRun &download, const QString &langId)
+{
+    WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
+        download.QueueFile(flow.hosts.catalogue, RequiredAttribute(edition, "url"), localPath);
+    });
+}
+} // namespace
+
+bool CheckBotProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
+                     const QString &productName)
+{
+    TCheckRun check(flow.view);
+    QString text;
+    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+        return false;
+    QStringList ignored;
+    settings().FilesToIgnore(langId, productName, ignored);
+    const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(text));
+    const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
+    // The bot is no longer published: there is nothing to update.
+    if (!entry)
+        return check.ShowOutcome();
+
+    const auto children = ChildElements(entry);
+    check.StartProgress(static_cast<int>(children.size()));
+    const QString folder = CurrentFolder();
+    for (int index = 0; index < static_cast<int>(children.size()); ++index) {
+        const pugi::xml_node child = children[static_cast<std::size_t>(index)];
+        if (IsNewsElement(child)) {
+            flow.view.ShowNews(NormalizeNewsBreaks(RequiredAttribute(child, "Value")));
+        } else if (IsFileEntry(child)) {
+            const auto localPath = BotFileLocalPath(child, folder);
+            const auto supplementDiffers = [&] { return CheckBotSupplement(flow, langId); };
+            if (localPath && BotFileDiffers(*localPath, child, supplementDiffers, check.Pump()))
+                check.AddFileRow(ListName(*localPath), ignored);
+            check.ShowProgress(index);
+        }
+    }
+    return check.ShowOutcome();
+}
+
+bool CheckBotSupplement(const TFlow &flow, const QString &langId)
+{
+    bool differs = false;
+    WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
+        TCheckPump pump(flow.view);
+        differs = EditionDiffers(edition, localPath, [&pump] { pump.Pump(); });
+    });
+    return differs;
+}
+
+bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId)
+{
+    TDownloadRun download(flow.view, jobs);
+    QString text;
+    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+        return false;
+    // The news is not read here, so its tabs need no escaping.
+    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
+    if (!entry)
+        return false;
+    for (const pugi::xml_node child : ChildElements(entry)) {
+        if (!IsFileEntry(child))
+            continue;
+        const auto localPath = BotFileLocalPath(child);
+        if (!localPath || !download.IsRowTicked(ListName(*localPath)))
+            continue;
+        // The main program file comes from the supplement's edition for the
+        // language, not from the bot's own folder.
+        if (IsMainProgramFileName(ListName(*localPath)))
+            QueueBotSupplement(flow, download, langId);
+        else
+            download.QueueFile(flow.hosts.bot, BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
+                               *localPath);
+    }
+    return download.RunBatch();
+}
+
+} // namespace varnix

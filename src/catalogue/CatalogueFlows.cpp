@@ -1,0 +1,106 @@
+#include "catalogue/CatalogueFlows.h"
+
+#include "bot/BotManifests.h"
+#include "catalogue/CatalogueManifest.h"
+#include "catalogue/ManifestPaths.h"
+#include "catalogue/ManifestXml.h"
+#include "catalogue/ProductList.h"
+#include "catalogue/ProductRuns.h"
+#include "catalogue/ServerDocuments.h"
+#include "language/UiLanguages.h"
+#include "platform/TError.h"
+#include "settings/LocalSettingsUnit.h"
+#include "transfer/DocumentFetch.h"
+#include "transfer/Flow.h"
+#include "transfer/FlowView.h"
+
+#include <QCoreApplication>
+
+namespace varnix {
+
+namespace {
+bool AddBotProductEntry(const TFlow &flow)
+{
+    QString text;
+    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+        return false;
+    const pugi::xml_document manifest = ParseManifest(text);
+    if (const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey))
+        flow.view.AddProduct(RequiredAttribute(entry.child("PName"), "Value"), BotProductTag);
+    return true;
+}
+
+void AddCatalogueProductEntries(const TFlow &flow, const QString &langId)
+{
+    QString text;
+    if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
+        return;
+    const pugi::xml_document manifest = ParseManifest(text);
+    for (const pugi::xml_node product : ProductsElement(manifest).children())
+        if (IsProductOfLanguage(product, langId))
+            flow.view.AddProduct(RequiredAttribute(product, "name"), CatalogueProductTag);
+}
+} // namespace
+
+void LoadProductList(const TFlow &flow, const QString &langId)
+{
+    flow.view.ClearProducts();
+    flow.view.ClearRows();
+    flow.view.SetProgress(0);
+    flow.view.ShowStatus(Localize(QStringLiteral("Status: updating list of products")));
+    flow.view.HandleMessages();
+    try {
+        // Without the bot's manifest no product is offered at all.
+        if (AddBotProductEntry(flow))
+            AddCatalogueProductEntries(flow, langId);
+    } catch (const std::exception &error) {
+        flow.view.ShowMessage(
+            {QCoreApplication::applicationName(), QStringLiteral("GetProductNames: ") + ErrorMessage(error)});
+    }
+}
+
+bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
+                           const QString &productName)
+{
+    TCheckRun check(flow.view);
+    QString text;
+    if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
+        return false;
+    QStringList ignored;
+    settings().FilesToIgnore(langId, productName, ignored);
+    const pugi::xml_document manifest = ParseManifest(text);
+    const QString folder = CurrentFolder();
+    for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
+        const auto files = ChildElements(product);
+        check.StartProgress(static_cast<int>(files.size()));
+        flow.view.ShowNews(InformationText(product));
+        for (int index = 0; index < static_cast<int>(files.size()); ++index) {
+            const pugi::xml_node file = files[static_cast<std::size_t>(index)];
+            const auto localPath = CatalogueFileLocalPath(file, folder);
+            if (localPath && LocalCopyDiffers(*localPath, file, "hash", [&check] { check.Pump().Pump(); }))
+                check.AddFileRow(ListName(*localPath), ignored);
+            check.ShowProgress(index);
+        }
+    }
+    return check.ShowOutcome();
+}
+
+bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId,
+                              const QString &productName)
+{
+    TDownloadRun download(flow.view, jobs);
+    QString text;
+    if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
+        return false;
+    const pugi::xml_document manifest = ParseManifest(text);
+    for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
+        for (const pugi::xml_node entry : ChildElements(product)) {
+            const auto localPath = CatalogueFileLocalPath(entry);
+            if (localPath && download.IsRowTicked(ListName(*localPath)))
+                download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath);
+        }
+    }
+    return download.RunBatch();
+}
+
+} // namespace varnix

@@ -1,0 +1,95 @@
+#include "catalogue/ProductRuns.h"
+
+#include "language/UiLanguages.h"
+#include "platform/FolderContainment.h"
+#include "transfer/DownloadBatch.h"
+#include "transfer/DownloadJobs.h"
+#include "transfer/FlowView.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace varnix {
+
+TCheckRun::TCheckRun(TFlowView &view) : FView(view), FPump(view)
+{
+    FView.SetCommandsEnabled(false);
+    FView.ClearRows();
+    FView.SetProgress(0);
+    FView.ShowStatus(Localize(QStringLiteral("Status: checking files")));
+}
+
+TCheckRun::~TCheckRun()
+{
+    if (FPosition >= 0)
+        FView.SetProgress(FPosition);
+    FView.SetCommandsEnabled(true);
+    FView.SetDownloadEnabled(FUpdateAvailable);
+}
+
+void TCheckRun::StartProgress(int entries)
+{
+    // A range of 0..0 would show a busy indicator instead of a bar.
+    FView.SetProgressRange(qMax(1, entries - 1));
+    FView.SetProgress(0);
+    FView.HandleMessages();
+}
+
+void TCheckRun::ShowProgress(int index)
+{
+    FPosition = index;
+    if (FPump.Due())
+        FView.SetProgress(index);
+    FPump.Pump();
+}
+
+void TCheckRun::AddFileRow(const QString &listName, const QStringList &ignored)
+{
+    const bool ticked = !ignored.contains(listName, Qt::CaseInsensitive);
+    FView.AddRow(listName, ticked);
+    FUpdateAvailable |= ticked;
+}
+
+bool TCheckRun::ShowOutcome()
+{
+    FView.ShowStatus(Localize(FUpdateAvailable ? QStringLiteral("Status: update is available")
+                                               : QStringLiteral("Status: update is not required")));
+    return FUpdateAvailable;
+}
+
+TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs) : FView(view), FJobs(jobs)
+{
+    FJobs.clear();
+    FView.SetCommandsEnabled(false);
+    FView.ShowStatus(Localize(QStringLiteral("Status: downloading files..")));
+    FView.SetProgressRange(qMax(1, FView.RowCount() - 1));
+    FView.SetProgress(0);
+    FView.HandleMessages();
+}
+
+TDownloadRun::~TDownloadRun() { FView.SetCommandsEnabled(true); }
+
+bool TDownloadRun::IsRowTicked(const QString &listName)
+{
+    if (!FTicks)
+        FTicks = FView.RowTicks();
+    return FTicks->value(listName.toCaseFolded(), false);
+}
+
+void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath)
+{
+    if (!WritesStayInside(localPath, QDir::currentPath())) {
+        FJobs.Refuse({host, url, localPath},
+                     QStringLiteral("The folder of \"%1\" leads outside the program folder.")
+                         .arg(QDir::toNativeSeparators(localPath)));
+        return;
+    }
+    // A folder that cannot be made fails the file's job in the batch, where
+    // it is reported with the others.
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    FJobs.Add({host, url, localPath});
+}
+
+bool TDownloadRun::RunBatch() { return RunDownloadBatch(FJobs, FView); }
+
+} // namespace varnix

@@ -1,0 +1,67 @@
+#pragma once
+#include "catalogue/CheckPump.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace varnix {
+
+class TDownloadJobList;
+class TFlowView;
+
+// One product check, from clearing the file list to its outcome: the
+// commands are off while it lives, and Download is on afterwards only when
+// a ticked file was listed, however the check ends.
+class TCheckRun {
+public:
+    explicit TCheckRun(TFlowView &view);
+    ~TCheckRun();
+    TCheckRun(const TCheckRun &) = delete;
+    TCheckRun &operator=(const TCheckRun &) = delete;
+
+    void StartProgress(int entries);
+    // The bar repaints on the spot for each visible move, which would cost
+    // a check of many small files more than reading them: it moves once per
+    // frame, just before messages are handled, and when the check ends.
+    void ShowProgress(int index);
+    // Lists a file, ticked unless the ignore list names it.
+    void AddFileRow(const QString &listName, const QStringList &ignored);
+    // Shows whether an update is available and returns it.
+    bool ShowOutcome();
+    TCheckPump &Pump() { return FPump; }
+
+private:
+    TFlowView &FView;
+    TCheckPump FPump;
+    bool FUpdateAvailable = false;
+    int FPosition = -1; // the last entry, put on the bar at the end
+};
+
+// One product download: the commands are off while it lives. Files are
+// queued when their rows are ticked and run in one batch.
+class TDownloadRun {
+public:
+    TDownloadRun(TFlowView &view, TDownloadJobList &jobs);
+    ~TDownloadRun();
+    TDownloadRun(const TDownloadRun &) = delete;
+    TDownloadRun &operator=(const TDownloadRun &) = delete;
+
+    // The first row of that name decides, whatever later rows say.
+    bool IsRowTicked(const QString &listName);
+    // A file whose folder leads outside the program folder is refused: it
+    // fails in the batch with the reason, and the others still download.
+    void QueueFile(const QString &host, const QString &url, const QString &localPath);
+    // True when no file failed.
+    bool RunBatch();
+
+private:
+    TFlowView &FView;
+    TDownloadJobList &FJobs;
+    // Read once, when the first file is looked up: the rows cannot change
+    // while the commands are off.
+    std::optional<QHash<QString, bool>> FTicks;
+};
+
+} // namespace varnix

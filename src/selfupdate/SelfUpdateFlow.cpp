@@ -1,0 +1,124 @@
+#include "selfupdate/SelfUpdateFlow.h"
+
+#include "catalogue/CatalogueManifest.h"
+#include "catalogue/ManifestXml.h"
+#include "catalogue/ServerDocuments.h"
+#include "catalogue/Utils.h"
+#include "language/UiLanguages.h"
+#include "platform/AsciiText.h"
+#include "platform/ProcessStarter.h"
+#include "platform/TError.h"
+#include "selfupdate/BuildSignature.h"
+#include "selfupdate/HelperHandOver.h"
+#include "transfer/DocumentFetch.h"
+#include "transfer/Flow.h"
+#include "transfer/FlowView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace varnix {
+
+namespace {
+void MakeExecutable(const QString &path)
+{
+    QFile file(path);
+    if (!file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser))
+        throw TError(QStringLiteral("Cannot make \"%1\" executable: %2").arg(path, file.errorString()));
+}
+
+bool UserWantsUpdate(TFlowView &view)
+{
+    return view.Ask({Localize(QStringLiteral("Information")),
+                     Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
+                     TFlowMessage::Information});
+}
+
+// The update entries of a build other than the running one; none when the
+// catalogue cannot be fetched or offers the running build.
+std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &programFile,
+                                         pugi::xml_document &manifest)
+{
+    QString text;
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, CatalogueManifestPath, QString(), text) <= 0)
+        return std::nullopt;
+    manifest = ParseManifest(text);
+    const auto entries = FindUpdateEntries(manifest);
+    if (!entries || SameTextAscii(FileHashText(programFile), RequiredAttribute(entries->build, "hash")))
+        return std::nullopt;
+    return entries;
+}
+
+void StartUpdateHelper(const TSelfUpdateSetting &setting, const QString &helper, const QString &newBuild)
+{
+    // Downloads arrive as plain files; both are run as programs.
+    MakeExecutable(newBuild);
+    MakeExecutable(helper);
+    QString error;
+    if (!setting.processes.StartDetached(
+            QDir::toNativeSeparators(helper),
+            HelperArguments(setting.programFile, newBuild, QCoreApplication::applicationPid()),
+            QDir::toNativeSeparators(SelfUpdateFolder(setting.programFile)), error))
+        throw TError(error);
+}
+
+void DownloadAndHandOver(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node buildEntry,
+                         pugi::xml_node helperEntry)
+{
+    const QString folder = SelfUpdateFolder(setting.programFile);
+    if (!QDir().mkpath(folder))
+        throw TError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
+    const QString newBuild = NewBuildPath(setting.programFile);
+    const QString helper = HelperPath(setting.programFile);
+    if (!FetchVerifiedFile(flow, setting, buildEntry, newBuild))
+        throw TError(QStringLiteral("Updater download failed verification. Please try again."));
+    if (!FetchVerifiedFile(flow, setting, helperEntry, helper))
+        throw TError(QStringLiteral("Update helper download failed verification. Please try again."));
+    StartUpdateHelper(setting, helper, newBuild);
+}
+} // namespace
+
+bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting)
+{
+    try {
+        pugi::xml_document manifest;
+        const auto entries = NewerBuild(flow, setting.programFile, manifest);
+        if (!entries || !UserWantsUpdate(flow.view))
+            return false;
+        DownloadAndHandOver(flow, setting, entries->build, entries->helper);
+        return true;
+    } catch (const std::exception &error) {
+        // The caption stays English in every language.
+        flow.view.ShowMessage({QStringLiteral("Update failed"), ErrorMessage(error), TFlowMessage::Critical});
+        return false;
+    }
+}
+
+bool NewerBuildPublished(const TFlow &flow, const QString &programFile)
+{
+    pugi::xml_document manifest;
+    return NewerBuild(flow, programFile, manifest).has_value();
+}
+
+bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,
+                       const QString &target)
+{
+    QString unused;
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, RequiredAttribute(entry, "url"), target, unused) <= 0 ||
+        !QFileInfo(target).isFile())
+        return false;
+    if (!SameTextAscii(FileHashText(target), RequiredAttribute(entry, "hash")))
+        return false;
+    // A checksum guards against damage on the way, not against a changed
+    // file: a build with a trusted key runs only what its owner signed.
+    if (setting.updatePublicKey.isEmpty())
+        return true;
+    const pugi::xml_attribute signature = entry.attribute("signature");
+    return signature && FileSignatureValid(target, QString::fromUtf8(signature.value()), setting.updatePublicKey);
+}
+
+} // namespace varnix

@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+
+namespace pugi {
+class xml_node;
+}
+
+namespace varnix {
+
+struct TFlow;
+class ProcessStarter;
+
+// What the self-update needs beyond the flow: the running program file,
+// the key its builds must be signed with, and how to start the helper.
+struct TSelfUpdateSetting {
+    QString programFile;
+    // Base64 Ed25519 key; empty: the published checksum alone vouches.
+    QString updatePublicKey;
+    ProcessStarter &processes;
+};
+
+// Offers a newer build of the updater and, when the user agrees, hands
+// over to the helper that installs it. True when the helper has taken
+// over and the process must end. Its errors end in the "Update failed" box.
+bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting);
+
+// Whether the catalogue publishes a build other than the running one.
+bool NewerBuildPublished(const TFlow &flow, const QString &programFile);
+
+// Downloads an update entry's file to `target` in file mode and checks it
+// against the entry's checksum (and signature, with a key).
+bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,
+                       const QString &target);
+
+} // namespace varnix

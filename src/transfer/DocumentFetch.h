@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+
+namespace varnix {
+
+class TFileDownload;
+class TFlowView;
+
+// Fetches one document or one file at a time, on a worker, while the view
+// keeps handling its messages. A fetch asked for while another runs fails
+// at once, so that a command arriving meanwhile cannot nest one.
+class TDocumentFetch {
+public:
+    explicit TDocumentFetch(TFlowView &view) : FView(view) {}
+
+    // Document mode (empty Destination): Text := the decoded document and
+    // the result is its length. File mode: the file is downloaded into
+    // place and the result is its size. 0 means failure.
+    int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text);
+
+    // Error boxes of file mode; they explain a status or a missing length.
+    int QueryHttpStatus(const TFileDownload &request);
+    bool QueryContentLength(const TFileDownload &request, quint32 &Length);
+
+    // Whether a document is being fetched.
+    bool Busy() const { return FFetchingManifest; }
+
+    // Fetches a manifest; a failure shows the check's error status.
+    bool FetchManifest(const QString &host, const QString &path, QString &text);
+
+private:
+    int FetchText(const QString &Host, const QString &Path, QString &Text);
+    int FetchFile(const QString &Host, const QString &Path, const QString &Destination);
+    void ShowTransferErrorBox(const QString &reason, const QString &detail);
+
+    TFlowView &FView;
+    bool FFetchingManifest = false;
+};
+
+// The status line of a check whose documents could not be fetched.
+QString CheckErrorStatus();
+
+} // namespace varnix

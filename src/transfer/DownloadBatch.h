@@ -1,0 +1,13 @@
+#pragma once
+
+namespace varnix {
+
+class TDownloadJobList;
+class TFlowView;
+
+// Runs the queued jobs up to 30 at a time, polled between rounds of the
+// view's messages, and empties the list. True when no file failed; the
+// failures are reported in one message.
+bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view);
+
+} // namespace varnix

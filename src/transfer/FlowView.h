@@ -1,0 +1,74 @@
+#pragma once
+#include <QHash>
+#include <QString>
+
+namespace varnix {
+
+// A message box or a question, without the widgets that show it.
+struct TFlowMessage {
+    enum Icon { NoIcon, Information, Warning, Critical };
+    QString caption;
+    QString text;
+    Icon icon = NoIcon;
+    // Centred over the window; otherwise it stands alone on the screen.
+    bool overWindow = true;
+};
+
+// Everything the product list, the checks, the downloads with their batch
+// and the self-update decision tell the person who runs them, and the
+// little they ask back. The window implements it once and a terminal can
+// implement it too; no flow knows which one it talks to.
+class TFlowView {
+public:
+    virtual ~TFlowView() = default;
+
+    // The commands are switched off for the whole of a check or download;
+    // Download stays on after a check only when a ticked file is listed.
+    virtual void SetCommandsEnabled(bool enabled) = 0;
+    virtual void SetDownloadEnabled(bool enabled) = 0;
+    // A download batch starts or ends; nothing else may run meanwhile.
+    virtual void SetDownloading(bool downloading) = 0;
+
+    virtual void ShowStatus(const QString &text) = 0;
+
+    // The bar of the work at hand: a check's files, the transfers of a
+    // batch, a fetched file's bytes. A maximum of 0 shows it busy.
+    virtual void SetProgressRange(int maximum) = 0;
+    virtual void SetProgress(int position) = 0;
+    virtual void ShowProgressBar() = 0;
+    // The bar of the whole batch.
+    virtual void SetTotalRange(int maximum) = 0;
+    virtual void SetTotalProgress(int position) = 0;
+    virtual void AdvanceTotalProgress(int amount) = 0;
+
+    // The file list: one row per file that is missing or differs, with
+    // its tick. Names are matched without regard to letter case.
+    virtual void ClearRows() = 0;
+    virtual void AddRow(const QString &listName, bool ticked) = 0;
+    virtual int RowCount() const = 0;
+    // Whether each listed name is ticked, by its case-folded name; the
+    // first row of a name decides.
+    virtual QHash<QString, bool> RowTicks() const = 0;
+    virtual void RemoveRow(const QString &listName) = 0;
+    // The progress text beside a row while a batch runs; the texts go when
+    // the batch ends.
+    virtual void SetRowProgress(const QString &listName, const QString &text) = 0;
+    virtual void ClearRowProgress() = 0;
+    virtual void RepaintRows() = 0;
+
+    // The product list, in the order the selector shows it.
+    virtual void ClearProducts() = 0;
+    virtual void AddProduct(const QString &name, int tag) = 0;
+
+    // The info panel's text.
+    virtual void ShowNews(const QString &text) = 0;
+
+    virtual void ShowMessage(const TFlowMessage &message) = 0;
+    // A yes/no question whose default answer is no.
+    virtual bool Ask(const TFlowMessage &question) = 0;
+
+    // Handles pending messages, so that the window stays responsive.
+    virtual void HandleMessages() = 0;
+};
+
+} // namespace varnix

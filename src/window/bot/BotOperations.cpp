@@ -1,0 +1,19 @@
+#include "bot/BotFlows.h"
+#include "settings/LocalSettingsUnit.h"
+#include "window/frmMain.h"
+
+namespace varnix {
+
+bool TmainForm::CheckBotProduct(const QString &langId, const QString &productName)
+{
+    return varnix::CheckBotProduct(Flow(), [this]() -> TLocalSettings & { return Config(); }, langId, productName);
+}
+
+bool TmainForm::CheckBotSupplement(const QString &langId) { return varnix::CheckBotSupplement(Flow(), langId); }
+
+bool TmainForm::DownloadBotProduct(const QString &langId, const QString &)
+{
+    return varnix::DownloadBotProduct(Flow(), DownloadJobs, langId);
+}
+
+} // namespace varnix

@@ -1,0 +1,32 @@
+#include "transfer/DownloadBatch.h"
+#include "window/frmMain.h"
+
+namespace varnix {
+
+TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts}; }
+
+int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
+{
+    return FFetch.FetchDocument(Host, Path, Destination, Text);
+}
+
+int TmainForm::QueryHttpStatus(const TFileDownload &request) { return FFetch.QueryHttpStatus(request); }
+
+bool TmainForm::QueryContentLength(const TFileDownload &request, quint32 &Length)
+{
+    return FFetch.QueryContentLength(request, Length);
+}
+
+void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
+{
+    DownloadJobs.Add({Host, Url, Destination});
+}
+
+bool TmainForm::RunDownloadBatch() { return varnix::RunDownloadBatch(DownloadJobs, *this); }
+
+std::optional<QString> TmainForm::FileProgress(const QString &name) const
+{
+    return FFileProgress ? FFileProgress->Value(name) : std::nullopt;
+}
+
+} // namespace varnix
