@@ -1,5 +1,6 @@
 #include "LocalSettingsUnit.h"
 
+#include "catalogue/ManifestXml.h"
 #include "platform/TError.h"
 
 #include <QDateTime>
@@ -22,16 +23,10 @@ constexpr unsigned ParseOptions = pugi::parse_full;
 
 QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
 
-bool HasAttribute(const pugi::xml_node &node, const char *attribute, const QString &value)
-{
-    const pugi::xml_attribute found = node.attribute(attribute);
-    return found && QString::fromUtf8(found.value()) == value;
-}
-
 pugi::xml_node FindFileEntry(const pugi::xml_node &list, const QString &fileName)
 {
     for (const pugi::xml_node &entry : list.children())
-        if (HasAttribute(entry, "name", fileName))
+        if (AttributeEquals(entry, "name", fileName))
             return entry;
     return {};
 }
@@ -143,7 +138,7 @@ pugi::xml_node TLocalSettings::FindProduct(const QString &langId, const QString 
 {
     const pugi::xml_node products = FConfigXml->document_element().child("products");
     for (const pugi::xml_node &product : products.children())
-        if (HasAttribute(product, "name", productName) && HasAttribute(product, "language", langId))
+        if (AttributeEquals(product, "name", productName) && AttributeEquals(product, "language", langId))
             return product;
     return {};
 }

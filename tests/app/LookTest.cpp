@@ -7,6 +7,11 @@
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
@@ -38,7 +43,7 @@ TEST(Look, LogoIsTheFullSizePictureWithTransparency)
 TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
 {
     test::TestProgram program;
-    TmainForm form(program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9")));
+    TmainForm form(program.Services(ClosedHost(), ClosedHost()));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2d, 0x31, 0x37));
     EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x7a, 0x80, 0x89));

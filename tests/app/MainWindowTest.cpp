@@ -6,12 +6,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
 namespace {
-// Nothing listens on port 9 of loopback, so every fetch fails at once.
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+// Nothing listens on that port, so every fetch fails at once.
+const QString NoServer = ClosedHost();
 } // namespace
 
 TEST(MainWindow, ControlsStandWhereTheFormPutsThem)

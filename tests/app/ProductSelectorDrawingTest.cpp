@@ -9,13 +9,18 @@
 #include <QPainter>
 #include <QPalette>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
 namespace {
 
 const QString BotName = QStringLiteral("Quorvatin(en)");
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 const QColor Magenta(255, 0, 255);
 
 QPalette StylePalette()

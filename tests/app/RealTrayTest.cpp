@@ -7,20 +7,17 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+#include "support/Waiting.h"
+
+using varnix::test::ClosedHost;
+using varnix::test::WaitUntil;
 
 using namespace varnix;
 
 namespace {
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return condition();
-}
 
 // The balloon window that Qt draws itself where the tray host has none.
 QWidget *VisibleBalloon()
@@ -44,7 +41,7 @@ TEST(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
 {
     if (QApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X display with a tray host (run through with-tray-host)";
-    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "no tray appeared";
+    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "no tray appeared";
 
     test::TestProgram program;
     AppServices services = program.Services(NoServer, NoServer);
@@ -54,10 +51,10 @@ TEST(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     form.setWindowState(Qt::WindowMinimized);
-    EXPECT_TRUE(WaitFor([&] { return form.isHidden(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return form.isHidden(); }, 2000));
     EXPECT_TRUE(form.TrayIcon1->isVisible());
     QWidget *balloon = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (balloon = VisibleBalloon()) != nullptr; }, 5000)) << "no balloon";
+    ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; }, 5000)) << "no balloon";
     const QStringList texts = LabelTexts(balloon);
     EXPECT_TRUE(texts.contains(QStringLiteral("Varnix Updater"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("The updater is running in the system tray. Click this notification "
@@ -65,5 +62,5 @@ TEST(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
         << texts.join(u'|').toStdString();
 
     QTest::mouseClick(balloon, Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([&] { return form.isVisible() && !form.isMinimized(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return form.isVisible() && !form.isMinimized(); }, 2000));
 }

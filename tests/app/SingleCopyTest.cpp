@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
 
 using namespace varnix;
 
@@ -39,9 +42,9 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // Nothing listens on port 9: every fetch of the copy fails at once.
-        environment.insert(QStringLiteral("VARNIX_CATALOGUE_HOST"), QStringLiteral("127.0.0.1:9"));
-        environment.insert(QStringLiteral("VARNIX_BOT_HOST"), QStringLiteral("127.0.0.1:9"));
+        // Nothing listens there: every fetch of the copy fails at once.
+        environment.insert(QStringLiteral("VARNIX_CATALOGUE_HOST"), ClosedHost());
+        environment.insert(QStringLiteral("VARNIX_BOT_HOST"), ClosedHost());
         copy.setProcessEnvironment(environment);
         copy.start(ProgramFile(), {});
         ASSERT_TRUE(copy.waitForStarted());

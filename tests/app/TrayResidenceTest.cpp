@@ -9,22 +9,19 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+#include "support/Waiting.h"
+
+using varnix::test::ClosedHost;
+using varnix::test::WaitUntil;
 
 using namespace varnix;
 
 namespace {
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 const QString RunningInTray =
     QStringLiteral("The updater is running in the system tray. Click this notification or the tray icon to open it.");
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return condition();
-}
 
 class TrayResidenceTest : public ::testing::Test {
 protected:
@@ -49,7 +46,7 @@ TEST_F(TrayResidenceTest, MinimizingHidesTheWindowAndAnnouncesTheTrayLater)
     EXPECT_TRUE(form.isHidden());
     EXPECT_TRUE(form.TrayIcon1->isVisible());
     EXPECT_TRUE(program.balloons.shown.empty()) << "the balloon waits for its delay";
-    ASSERT_TRUE(WaitFor([&] { return !program.balloons.shown.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !program.balloons.shown.empty(); }));
     const auto &balloon = program.balloons.shown.front();
     EXPECT_EQ(balloon.title, QStringLiteral("Varnix Updater"));
     EXPECT_EQ(balloon.text, RunningInTray);
@@ -65,7 +62,7 @@ TEST_F(TrayResidenceTest, NoticesWithinTheDelayGiveOneBalloonWithTheLastTextCut)
     QTest::qWait(100);
     form.StartTrayNotice(longText);
     sinceLast.start();
-    ASSERT_TRUE(WaitFor([&] { return !program.balloons.shown.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !program.balloons.shown.empty(); }));
     EXPECT_GE(sinceLast.elapsed(), 280) << "the second notice restarts the delay";
     QTest::qWait(400);
     ASSERT_EQ(program.balloons.shown.size(), 1u);
@@ -84,7 +81,7 @@ TEST_F(TrayResidenceTest, AFailedBalloonIsRetriedOnceThenReportedOnStandardError
         program.balloons.failures = row.failures;
         ::testing::internal::CaptureStderr();
         form.StartTrayNotice(QStringLiteral("notice"));
-        WaitFor([&] { return program.balloons.failures == 0; });
+        WaitUntil([&] { return program.balloons.failures == 0; });
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(program.balloons.shown.size(), row.balloons) << row.failures;
         EXPECT_EQ(errors.find("Varnix tray notification failed: 1\n") != std::string::npos, row.diagnostic)

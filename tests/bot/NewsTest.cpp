@@ -10,11 +10,16 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
 namespace {
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 const QString SignatureLine = QStringLiteral("Vivodarevu Ded Official - Varnix");
 
 struct BreakCase {

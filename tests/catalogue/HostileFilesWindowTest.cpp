@@ -253,6 +253,31 @@ TEST_F(HostileFiles, FileLinksLeadingOutsideAreReplacedNotWrittenThrough)
     EXPECT_TRUE(servers.program.boxes.shown.empty()) << BoxTexts().toStdString();
 }
 
+// A data folder the user moved elsewhere with a link: the files below the
+// link fail with the reason and stay ticked, nothing is written through
+// it, every other file arrives, and the check afterwards runs as usual.
+TEST_F(HostileFiles, AFolderLinkLeadingOutsideFailsOnlyTheFilesBelowIt)
+{
+    const QString moved = outside.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().mkpath(moved));
+    ASSERT_TRUE(QFile::link(moved, servers.program.PathOf(QStringLiteral("Data"))));
+    PublishCatalogueProduct({{QStringLiteral("Data/map.dat"), "new map"},
+                             {QStringLiteral("Scripts/tool.lua"), "new tool"}});
+    QStringList rows;
+    const auto form = CheckAndDownload(Tools, rows);
+
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("map.dat"), QStringLiteral("tool.lua")}));
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/tool.lua")), "new tool");
+    EXPECT_TRUE(QDir(moved).isEmpty());
+    ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
+    EXPECT_TRUE(BoxTexts().startsWith(QStringLiteral("map.dat: The folder of \"")));
+    EXPECT_TRUE(BoxTexts().contains(QStringLiteral("leads outside the program folder.")));
+    // The check after the download lists what is still missing.
+    EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("map.dat")});
+    EXPECT_EQ(Controls(*form).memFiles->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(Controls(*form).lblStatus->text(), QStringLiteral("Status: update is available"));
+}
+
 // A file the user marked read-only, and a folder that cannot be written,
 // keep their old files, and the batch names the reason for each.
 TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)

@@ -9,11 +9,16 @@
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
 namespace {
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 const QString PreferencesFile = QStringLiteral("Settings/language.ini");
 
 class LanguageChoiceTest : public ::testing::Test {

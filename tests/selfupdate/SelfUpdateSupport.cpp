@@ -27,18 +27,6 @@ QString TestSigningKey::Sign(const QByteArray &content) const
     return QString::fromLatin1(signature.toBase64());
 }
 
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 QByteArray MarkerScript(const QString &marker)
 {
     return "#!/bin/sh\necho started > \"$(dirname \"$0\")/" + marker.toUtf8() + "\"\n";

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/Waiting.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -18,8 +19,6 @@ private:
     QByteArray FSecret;
 };
 
-// Polls until the condition holds or five seconds pass.
-bool WaitUntil(const std::function<bool()> &condition);
 
 // A script that, when run, writes `marker` beside itself: lets a test see
 // which build was started.

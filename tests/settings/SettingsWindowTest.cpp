@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
 
 using namespace varnix;
 
 namespace {
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 const QString ConfigFile = QStringLiteral("Settings/updaterConfig.xml");
 } // namespace
 

@@ -7,12 +7,13 @@
 #include "support/WindowControls.h"
 
 #include <QCoreApplication>
+#include "support/ClosedPort.h"
 
 namespace varnix::test {
 
 namespace {
-// Nothing listens on port 9 of loopback, so every fetch fails at once.
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+// Nothing listens on that port, so every fetch fails at once.
+const QString NoServer = ClosedHost();
 } // namespace
 
 void ProductServers::ServeCatalogue(const QByteArray &manifest)

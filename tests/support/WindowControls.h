@@ -14,7 +14,7 @@ namespace varnix::test {
 // The main window's controls, found by their object names as a user's
 // tools would, not through the window's own members.
 struct TWindowControls {
-    explicit TWindowControls(QWidget &form)
+    explicit TWindowControls(const QWidget &form)
         : lblStatus(Find<TStatusLabel>(form, "lblStatus")), lblTotal(Find<QLabel>(form, "lblTotal")),
           cbSelectProduct(Find<TProductSelector>(form, "cbSelectProduct")),
           btnCheck(Find<QPushButton>(form, "btnCheck")), btnLoad(Find<QPushButton>(form, "btnLoad")),
@@ -43,7 +43,7 @@ struct TWindowControls {
     QTextBrowser *memInfo;
 
 private:
-    template <typename Control> static Control *Find(QWidget &form, const char *name)
+    template <typename Control> static Control *Find(const QWidget &form, const char *name)
     {
         auto *control = form.findChild<Control *>(QString::fromLatin1(name));
         Q_ASSERT(control);
@@ -51,6 +51,6 @@ private:
     }
 };
 
-inline TWindowControls Controls(QWidget &form) { return TWindowControls(form); }
+inline TWindowControls Controls(const QWidget &form) { return TWindowControls(form); }
 
 } // namespace varnix::test

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using varnix::test::Controls;
+
 // download_batch HOST LIST: runs one download batch in an offscreen window
 // of its own, as a product download does: each line of LIST
 // ("path<TAB>destination") is listed as a row and queued. Prints the

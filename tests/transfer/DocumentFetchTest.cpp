@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 using test::Route;
@@ -52,7 +57,7 @@ protected:
     test::TestProgram program;
     // The window's own hosts lead nowhere, so that the product list it
     // fetches at creation leaves no requests on the test's server.
-    TmainForm form{program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9"))};
+    TmainForm form{program.Services(ClosedHost(), ClosedHost())};
     PrivateTempFolder temp;
 };
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using varnix::test::Controls;
+
 using namespace varnix;
 using test::Route;
 

@@ -6,6 +6,11 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
@@ -46,10 +51,10 @@ bool ColumnsBlank(const QImage &image, int from, int to)
 TEST(FileRowDrawing, LongNameAndLongValueStayInTheirPlaces)
 {
     test::TestProgram program;
-    TmainForm form(program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9")));
+    TmainForm form(program.Services(ClosedHost(), ClosedHost()));
     const QString name = QString(60, u'W') + QStringLiteral("&.dll");
     Controls(form).memFiles->addItem(name);
-    form.QueueDownload(QStringLiteral("127.0.0.1:9"), QStringLiteral("/x"), program.PathOf(name));
+    form.QueueDownload(ClosedHost(), QStringLiteral("/x"), program.PathOf(name));
     QImage image(100, 17, QImage::Format_RGB32);
     program.boxes.onShow = [&](const MessageBoxRequest &) {
         ASSERT_EQ(form.FileProgress(name), QStringLiteral("Failed - retry"));

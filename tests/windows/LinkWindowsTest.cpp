@@ -18,12 +18,17 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
 namespace {
 
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 
 // Sets the interface language for one test and puts English back after.
 struct InterfaceLanguage {

@@ -9,12 +9,17 @@
 
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include "support/ClosedPort.h"
+
+using varnix::test::ClosedHost;
+
+using varnix::test::Controls;
 
 using namespace varnix;
 
 namespace {
 
-const QString NoServer = QStringLiteral("127.0.0.1:9");
+const QString NoServer = ClosedHost();
 
 // The table's texts that the status line shows; the download count is
 // filled with the widest numbers it can hold.

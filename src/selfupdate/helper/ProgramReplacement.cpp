@@ -1,18 +1,16 @@
 #include "ProgramReplacement.h"
 
 #include "platform/DurableFile.h"
+#include "platform/SystemErrors.h"
 #include "platform/TError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <cstring>
 
 namespace varnix::helper {
 
 namespace {
-QString OsText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // A name beside the program that no file has yet, so that nothing the user
 // keeps there is overwritten.
 QString FreeBackupName(const QString &program)
@@ -28,7 +26,7 @@ bool Start(const QString &program) { return QProcess::startDetached(program, {},
 void Replace(const QString &from, const QString &to)
 {
     if (const int error = ReplaceFileDurably(from, to))
-        throw TError(QStringLiteral("Cannot move \"%1\" to \"%2\": %3").arg(from, to, OsText(error)));
+        throw TError(QStringLiteral("Cannot move \"%1\" to \"%2\": %3").arg(from, to, SystemErrorDescription(error)));
 }
 } // namespace
 
