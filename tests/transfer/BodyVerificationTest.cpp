@@ -32,4 +32,32 @@ TEST(BodyVerification, CoversTheBytesAlreadyInAResumedPart)
         EXPECT_EQ(verification.Matches(), matches);
     }
 }
+
+QString Sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Large bodies are hashed on a thread of their own; the digest is the same,
+// and a transfer that ends early leaves without waiting for the rest.
+TEST(BodyVerification, HashesLargeBodiesBesideTheTransfer)
+{
+    QByteArray body(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 / 3);
+    const auto feed = [&body](TBodyVerification &verification, qsizetype upTo) {
+        for (qsizetype at = 0; at < upTo; at += 65536)
+            verification.Add(QByteArrayView(body).sliced(at, qMin<qsizetype>(65536, upTo - at)));
+    };
+    TBodyVerification whole(Sha256Of(body));
+    feed(whole, body.size());
+    EXPECT_TRUE(whole.Matches());
+
+    TBodyVerification wrong(Sha256Of(body.first(body.size() - 1)));
+    feed(wrong, body.size());
+    EXPECT_FALSE(wrong.Matches());
+
+    TBodyVerification abandoned(Sha256Of(body));
+    feed(abandoned, body.size() / 2);
+}
 } // namespace

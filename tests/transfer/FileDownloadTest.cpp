@@ -159,7 +159,7 @@ TEST_F(FileDownload, PutsInPlaceOnlyTheBytesOfTheExpectedSha256)
     const QByteArray real = Pattern(1000);
     const QByteArray forged = WithCrc32Of("MZ evil program", real);
     ASSERT_EQ(HashText(Crc32(forged)), HashText(Crc32(real)));
-    const QByteArray large = Pattern(300000); // several written chunks
+    const QByteArray large = Pattern(6 * 1024 * 1024); // hashed beside the transfer
     const QString failed = QStringLiteral("failed verification");
     const struct {
         const char *name;
@@ -175,6 +175,9 @@ TEST_F(FileDownload, PutsInPlaceOnlyTheBytesOfTheExpectedSha256)
         {"digest in capitals", Route::Ok(real), Sha256Of(real).toUpper(), failed},
         {"empty digest", Route::Ok(real), QString(), failed},
         {"empty body", Route::Ok({}), Sha256Of(real), failed},
+        {"large body cut short", Route::CutShort(large, 5 * 1024 * 1024), Sha256Of(large),
+         QStringLiteral("Incomplete download")},
+        {"large body, another digest", Route::Ok(large), Sha256Of(real), failed},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
