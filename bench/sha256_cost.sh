@@ -9,36 +9,18 @@
 #   WORK       folder for the files, on the disk to measure (default: a new temp folder);
 #              a tmpfs folder such as /dev/shm/x measures the transfer without the disk
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
-size_mib=${SIZE_MIB:-1024}
-runs=${RUNS:-5}
-work=${WORK:-$(mktemp -d)}
-mkdir -p "$work"
-
-cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON -DVARNIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_download bench_file_server >/dev/null
+source "$(dirname "$0")/lib/file-servers.sh"
 
 head -c $((size_mib << 20)) /dev/urandom >"$work/large.bin"
 head -c $((16 << 10)) /dev/urandom >"$work/small.bin"
+serve "$work/large.bin"
+serve "$work/small.bin"
 
-server_pids=()
-trap 'kill "${server_pids[@]}" 2>/dev/null || true' EXIT
-for name in large small; do
-    "$build/bin/bench_file_server" "$work/$name.bin" >"$work/$name.port" &
-    server_pids+=($!)
-done
-port_of() { # port_of NAME: waits for the port of NAME's server
-    while [ ! -s "$work/$1.port" ]; do sleep 0.05; done
-    cat "$work/$1.port"
-}
-
-download="$build/bin/bench_download"
 measure() { # measure NAME TITLE [bench_download options]
     local name=$1 title=$2 sha
     shift 2
     sha=$(sha256sum "$work/$name.bin" | cut -d' ' -f1)
-    local plain="$download $* 127.0.0.1:$(port_of "$name") /file $work/out-$name"
+    local plain="$download $* 127.0.0.1:$(port_of "$work/$name.bin") /file $work/out-$name"
     echo "== $title =="
     hyperfine --warmup 1 --runs "$runs" --prepare "rm -f $work/out-*; sync" \
         --export-json "$work/$name.json" --export-markdown "$work/$name.md" \
