@@ -87,9 +87,10 @@ void TmainForm::ShowButtonImages()
 
 void TmainForm::FormActivate()
 {
-    // No control shows the input focus when the window is activated.
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    // No control shows the input focus when the window is activated. The
+    // window takes the focus itself: with none, Qt would hand it to the
+    // first control (the selector) right after this event.
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TmainForm::FormDestroy()
