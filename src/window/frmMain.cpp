@@ -4,6 +4,7 @@
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
 #include "window/look/TitleBarCursor.h"
+#include "window/look/WindowCentring.h"
 #include "settings/LocalSettingsUnit.h"
 #include "window/transfer/FileRowDrawing.h"
 #include "transfer/ParallelDownloads.h"
@@ -26,6 +27,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     };
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    CentreOnScreenWhenShown(*this);
 
     PopupMenu1 = new QMenu(this);
     miShow = PopupMenu1->addAction(QStringLiteral("Show"));

@@ -1,9 +1,9 @@
 #include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,20 +11,12 @@
 #include <gtest/gtest.h>
 
 using namespace varnix;
+using varnix::test::WaitFor;
 
 namespace {
 const QString NoServer = QStringLiteral("127.0.0.1:9");
 const QString RunningInTray =
     QStringLiteral("The updater is running in the system tray. Click this notification or the tray icon to open it.");
-
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return condition();
-}
 
 class TrayResidenceTest : public ::testing::Test {
 protected:
