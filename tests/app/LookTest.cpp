@@ -1,11 +1,14 @@
 #include "window/look/Look.h"
 #include "window/frmMain.h"
 #include "support/TestServices.h"
+#include "support/TextContrast.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace varnix;
@@ -51,4 +54,19 @@ TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
     option.initFrom(form.ui->cbSelectProduct);
     EXPECT_FALSE(form.ui->cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
                                                               form.ui->cbSelectProduct));
+}
+
+TEST(Look, ToolTipsReadOnTheirGround)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9")));
+    form.show();
+    QToolTip::showText(form.mapToGlobal(QPoint(20, 20)), QStringLiteral("Varnix Updater"), &form);
+    QWidget *tip = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->inherits("QLabel"))
+            tip = window;
+    ASSERT_NE(tip, nullptr) << "no tool tip";
+    EXPECT_GE(test::PoorestTextContrast(*tip), 4.5);
+    QToolTip::hideText();
 }
