@@ -143,7 +143,6 @@ void TSync::NoticeNewerBuild()
     const QString updater = QDir(FOptions.programFolder).filePath(QStringLiteral(VARNIX_UPDATER_FILE_NAME));
     if (FOptions.quiet || !QFileInfo(updater).isFile())
         return;
-    FView.StartFlow({});
     try {
         if (NewerBuildPublished(FFlow, updater))
             FReport.Notice(QStringLiteral("A newer build of Varnix Updater is published; start the updater to "
@@ -151,7 +150,6 @@ void TSync::NoticeNewerBuild()
     } catch (const std::exception &) {
         // A catalogue that cannot be read is the command's to report.
     }
-    FView.TakeMessages();
 }
 
 int TSync::ListProducts()
