@@ -8,36 +8,17 @@
 #   WORK       folder for the files, on the disk to measure (default: a new temp folder);
 #              a tmpfs folder such as /dev/shm/x measures the transfer without the disk
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
-size_mib=${SIZE_MIB:-1024}
-runs=${RUNS:-5}
-work=${WORK:-$(mktemp -d)}
-mkdir -p "$work"
-
-cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON -DVARNIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_download bench_file_server >/dev/null
+source "$(dirname "$0")/lib/file-servers.sh"
 
 small_mib=$((size_mib / 4))
 head -c $((size_mib << 20)) /dev/urandom >"$work/large.bin"
 head -c $((small_mib << 20)) /dev/urandom >"$work/small.bin"
 
-server_pids=()
-trap 'kill "${server_pids[@]}" 2>/dev/null || true' EXIT
-serve() { # serve FILE: starts a server for FILE in the background; its port goes to FILE.port
-    "$build/bin/bench_file_server" "$1" >"$1.port" &
-    server_pids+=($!)
-}
-port_of() { # port_of FILE: waits for the port of FILE's server
-    while [ ! -s "$1.port" ]; do sleep 0.05; done
-    cat "$1.port"
-}
 serve "$work/large.bin"
 serve "$work/small.bin"
 large_port=$(port_of "$work/large.bin")
 small_port=$(port_of "$work/small.bin")
 
-download="$build/bin/bench_download"
 url="http://127.0.0.1:$large_port/file"
 echo "== wall time, $size_mib MiB =="
 # Each run starts with nothing left to write back from the one before.

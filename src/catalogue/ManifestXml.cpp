@@ -19,15 +19,14 @@ QString PositionText(const QByteArray &utf8, std::ptrdiff_t offset)
 }
 } // namespace
 
-pugi::xml_document ParseManifest(const QString &text)
+pugi::xml_document ParseManifest(const QString &text, unsigned options)
 {
     const QByteArray utf8 = text.toUtf8();
     pugi::xml_document document;
-    // Default options: no DOCTYPE node, only the predefined and numeric
-    // character references are replaced.
+    // Whatever the options, only the predefined and numeric character
+    // references are replaced.
     const pugi::xml_parse_result result =
-        document.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_default,
-                             pugi::encoding_utf8);
+        document.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), options, pugi::encoding_utf8);
     if (!result) {
         throw TError(QStringLiteral("XML parse error: %1 at %2")
                          .arg(QString::fromUtf8(result.description()), PositionText(utf8, result.offset)));

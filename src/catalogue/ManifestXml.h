@@ -10,8 +10,9 @@ namespace varnix {
 
 // Parses a decoded manifest text. Entity declarations are skipped, never
 // expanded. A text that is not well-formed raises TError with the parser's
-// description and the line and column where it stopped.
-pugi::xml_document ParseManifest(const QString &text);
+// description and the line and column where it stopped. The readers use the
+// default options; a writer keeps comments and layout with more.
+pugi::xml_document ParseManifest(const QString &text, unsigned options = pugi::parse_default);
 
 // The element children of a node in document order; stray text between
 // elements is not an entry.

@@ -1,5 +1,6 @@
 #include "HttpGet.h"
 
+#include "BuildSettings.h"
 #include "ConnectionLimit.h"
 #include "SystemErrors.h"
 
@@ -196,15 +197,33 @@ int InternetErrorOf(CURLcode code)
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING: return InternetError::ConnectionAborted;
+    case CURLE_PEER_FAILED_VERIFICATION: return InternetError::CertificateErrors;
+    case CURLE_SSL_CACERT_BADFILE: return InternetError::InvalidCa;
+    case CURLE_SSL_CONNECT_ERROR: return InternetError::SecureChannelError;
     default: return InternetError::InternalError;
     }
+}
+
+bool IsSecureHost(const QString &host)
+{
+    return host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 QByteArray UrlOf(const HttpRequest &request)
 {
     QByteArray path = request.path.toUtf8();
     path.replace(' ', "%20");
-    return "http://" + request.host.toUtf8() + path;
+    const bool schemeGiven = IsSecureHost(request.host) ||
+                             request.host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    return (schemeGiven ? QByteArray() : QByteArrayLiteral("http://")) + request.host.toUtf8() + path;
+}
+
+// A certificate authority trusted beside the system's certificate folder:
+// the environment's VARNIX_CA_FILE, else the build setting of that name.
+QByteArray ExtraCaFile()
+{
+    const QByteArray fromEnvironment = qgetenv("VARNIX_CA_FILE");
+    return fromEnvironment.isEmpty() ? QByteArray(build::CaFile) : fromEnvironment;
 }
 } // namespace
 
@@ -229,8 +248,13 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     headers = curl_slist_append(headers, "Pragma: no-cache");
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    // An https host stays on https, redirects included; the library checks
+    // the certificate and the host name by default.
+    const char *protocol = IsSecureHost(request.host) ? "https" : "http";
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocol);
+    if (const QByteArray caFile = ExtraCaFile(); !caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);

@@ -7,7 +7,10 @@
 namespace varnix {
 
 struct HttpRequest {
-    QString host; // "host" or "host:port"; port 80 when none is given
+    // "host" or "host:port" (port 80 when none is given), optionally after
+    // "http://"; "https://host[:port]" for TLS with the certificate checked
+    // (port 443 when none is given).
+    QString host;
     QString path; // request path, sent as it is (spaces are escaped as %20)
     QByteArray agent;
     // When set, the transfer ends soon after it turns true, also while no

@@ -3,8 +3,9 @@
 
 namespace varnix {
 
-// The two servers, "host" or "host:port". Build settings, overridden by the
-// environment variables VARNIX_CATALOGUE_HOST and VARNIX_BOT_HOST.
+// The two servers, "host" or "host:port", or "https://host[:port]" for TLS.
+// Build settings, overridden by the environment variables
+// VARNIX_CATALOGUE_HOST and VARNIX_BOT_HOST.
 struct ServerHosts {
     QString catalogue;
     QString bot;

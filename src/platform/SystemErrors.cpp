@@ -14,6 +14,10 @@ const char *InternetDescription(int code)
     case InternetError::NameNotResolved: return "The server name or address could not be resolved";
     case InternetError::CannotConnect: return "A connection with the server could not be established";
     case InternetError::ConnectionAborted: return "The connection with the server was terminated abnormally";
+    case InternetError::InvalidCa: return "The certificate authority file is invalid or cannot be read";
+    case InternetError::CertificateErrors:
+        return "The server's certificate is not trusted or was not issued for this server";
+    case InternetError::SecureChannelError: return "A secure connection with the server could not be established";
     case InternetError::HeaderNotFound: return "The requested header could not be located";
     case InternetError::InvalidServerResponse: return "The server response could not be parsed";
     case InternetError::InvalidHeader: return "The server response header is invalid";

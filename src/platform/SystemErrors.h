@@ -11,11 +11,14 @@ inline constexpr int InternalError = 12004;
 inline constexpr int InvalidUrl = 12005;
 inline constexpr int NameNotResolved = 12007;
 inline constexpr int CannotConnect = 12029;
+inline constexpr int InvalidCa = 12045;
+inline constexpr int CertificateErrors = 12055;
 inline constexpr int ConnectionAborted = 12030;
 inline constexpr int HeaderNotFound = 12150;
 inline constexpr int InvalidServerResponse = 12152;
 inline constexpr int InvalidHeader = 12153;
 inline constexpr int RedirectFailed = 12156;
+inline constexpr int SecureChannelError = 12157;
 } // namespace InternetError
 
 // The system's description of an error number: ours for the internet

@@ -1,5 +1,7 @@
 #include "ParallelDownloads.h"
 
+#include "BodyVerification.h"
+
 #include "platform/ConnectionLimit.h"
 #include "platform/DurableFile.h"
 #include "platform/HttpGet.h"
@@ -27,7 +29,8 @@ class PartFileReceiver final : public HttpReceiver {
 public:
     PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
                      std::function<void(int, qint64)> onHeaders, std::function<void(qint64)> onReceived)
-        : FDestination(destination), FPart(part), FOptions(options), FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
+        : verification(options.sha256), FDestination(destination), FPart(part), FOptions(options),
+          FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
     {
         FPending.reserve(ChunkSize);
     }
@@ -89,6 +92,7 @@ public:
             failure = QStringLiteral("Stream write error");
             return false;
         }
+        verification.Add(FPending);
         FWritten += FPending.size();
         FPending.truncate(0);
         if (FWritten - FWrittenBack >= WritebackStep) {
@@ -108,6 +112,7 @@ public:
         return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
     }
 
+    TBodyVerification verification;
     qint64 expected = -1;
     qint64 total = 0;
     int systemError = 0;
@@ -216,6 +221,8 @@ void TFileDownload::Execute()
         part.close();
         if (receiver.expected >= 0 && receiver.total != receiver.expected)
             throw TransferFailure{QStringLiteral("Incomplete download")};
+        if (!receiver.verification.Matches())
+            throw TransferFailure{FailedVerificationText};
         if (const int error = FOptions.durable ? ReplaceFileDurably(partName, FDestination)
                                                : RenameFile(partName, FDestination)) {
             FSystemError = error;

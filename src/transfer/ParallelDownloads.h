@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace varnix {
 
@@ -21,6 +22,10 @@ struct TTransferOptions {
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
+    // The lower-case hex SHA-256 the body must have; a body with another
+    // fails with "failed verification" and is never put in place. Hashed as
+    // it arrives, so the file is not read again.
+    std::optional<QString> sha256 = std::nullopt;
 };
 
 // One HTTP GET of one file into place, on a thread of its own. The body is

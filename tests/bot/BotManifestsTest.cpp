@@ -2,7 +2,7 @@
 #include "catalogue/ManifestPaths.h"
 #include "catalogue/ManifestXml.h"
 #include "platform/TError.h"
-#include "support/TestServices.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 
@@ -170,7 +170,7 @@ TEST(SupplementEdition, LocalPathKeepsAppDirAndRefusesParentSteps)
 
 TEST(SupplementEdition, DiffersUnlessHashIsZeroOrMatches)
 {
-    const test::TestProgram program;
+    const test::TestFolder program;
     program.WriteFile(QStringLiteral("Quorvatin.exe"), "abc");
     const QString present = program.PathOf(QStringLiteral("Quorvatin.exe"));
     const QString missing = program.PathOf(QStringLiteral("missing.exe"));

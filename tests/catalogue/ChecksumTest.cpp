@@ -1,6 +1,6 @@
 #include "catalogue/Utils.h"
 #include "platform/TError.h"
-#include "support/TestServices.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,7 @@ protected:
     QString PathOf(const QString &name) const { return FProgram.PathOf(name); }
 
 private:
-    test::TestProgram FProgram;
+    test::TestFolder FProgram;
 };
 
 QByteArray RandomBytes(qsizetype size)

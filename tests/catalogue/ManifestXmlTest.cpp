@@ -1,7 +1,7 @@
 #include "catalogue/ManifestXml.h"
 #include "catalogue/Utils.h"
 #include "platform/TError.h"
-#include "support/TestServices.h"
+#include "support/TestFolder.h"
 
 
 #include <functional>
@@ -74,7 +74,7 @@ TEST(ChildElements, SkipsStrayText)
 
 TEST(LocalCopyDiffers, MissingFileDiffersAndHashZeroIsNeverCompared)
 {
-    const test::TestProgram program;
+    const test::TestFolder program;
     program.WriteFile(QStringLiteral("present.txt"), "123456789");
     const QString present = program.PathOf(QStringLiteral("present.txt"));
     const QString missing = program.PathOf(QStringLiteral("missing.txt"));

@@ -3,62 +3,20 @@
 // finds everything current. Our own loopback server knows only what we
 // taught it; this one answers as servers in the field do.
 #include "support/ChildProcess.h"
+#include "support/LoopbackPorts.h"
 #include "support/ProductServers.h"
 #include "support/WindowControls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace varnix;
 using namespace varnix::test;
 
 namespace {
-QString FindProgram(const QString &name)
-{
-    const QString onPath = QStandardPaths::findExecutable(name);
-    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-                            : onPath;
-}
-
-sockaddr_in Loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A port the system gives out as free at this moment.
-quint16 FreeLoopbackPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-                       ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-    ::close(socket);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
-bool Accepts(quint16 port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(port);
-    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(socket);
-    return connected;
-}
-
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
@@ -107,7 +65,7 @@ private:
         QElapsedTimer waited;
         waited.start();
         while (FProcess.Running() && waited.elapsed() < 10000) {
-            if (Accepts(cataloguePort) && Accepts(botPort))
+            if (AcceptsOnLoopback(cataloguePort) && AcceptsOnLoopback(botPort))
                 return true;
             QTest::qWait(50);
         }

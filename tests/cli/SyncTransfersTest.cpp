@@ -76,13 +76,14 @@ TEST_F(SyncProducts, IntoAFileProgressIsPlainLinesAndQuietLeavesItOut)
 
 TEST_F(SyncProducts, OnATerminalProgressIsOneLineThatRedrawsItself)
 {
-    if (!QFileInfo(QStringLiteral("/usr/bin/script")).isExecutable())
+    const QString script = FindProgram(QStringLiteral("script"));
+    if (script.isEmpty())
         GTEST_SKIP() << "needs script(1) to run the program on a terminal";
     ServeSlowB();
     // The shell that runs it starts in the test's folder, which an earlier
     // test may have removed.
     QDir::setCurrent(servers.program.Folder());
-    sync.program = QStringLiteral("/usr/bin/script");
+    sync.program = script;
     sync.namesFolder = false;
     const SyncResult result =
         sync.Run({QStringLiteral("-qec"),

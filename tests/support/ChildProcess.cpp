@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -127,6 +128,13 @@ void ChildProcess::Kill()
     int status = 0;
     if (::waitpid(FPid, &status, 0) == FPid)
         FStatus = status;
+}
+
+QString FindProgram(const QString &name)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                            : onPath;
 }
 
 } // namespace varnix::test

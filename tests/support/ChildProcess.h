@@ -44,4 +44,8 @@ private:
     std::optional<int> FStatus; // the wait status once reaped
 };
 
+// The full path of a program on the PATH or in the system's sbin folders;
+// empty when it is not installed.
+QString FindProgram(const QString &name);
+
 } // namespace varnix::test

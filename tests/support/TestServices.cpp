@@ -40,7 +40,7 @@ int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, con
 
 TestProgram::TestProgram() { WriteFile(QStringLiteral("Varnix Updater"), "program"); }
 
-TestProgram::TestProgram(const QString &parentFolder) : FFolder(parentFolder + QStringLiteral("/program-XXXXXX"))
+TestProgram::TestProgram(const QString &parentFolder) : TestFolder(parentFolder)
 {
     WriteFile(QStringLiteral("Varnix Updater"), "program");
 }
@@ -49,21 +49,6 @@ AppServices TestProgram::Services(const QString &catalogueHost, const QString &b
 {
     return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {},
             &balloons};
-}
-
-void TestProgram::WriteFile(const QString &relative, const QByteArray &content) const
-{
-    const QString path = PathOf(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
-}
-
-QByteArray TestProgram::ReadFile(const QString &relative) const
-{
-    QFile file(PathOf(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace varnix::test

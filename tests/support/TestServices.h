@@ -1,9 +1,9 @@
 #pragma once
 #include "QtPrinting.h"
+#include "support/TestFolder.h"
 #include "window/AppServices.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -62,25 +62,16 @@ public:
 
 // A fresh program folder with the fake program file in it, and the seams
 // a window needs; hosts point wherever the test says.
-class TestProgram {
+class TestProgram : public TestFolder {
 public:
     TestProgram();
-    // A program folder made inside `parentFolder`, so that a test can see
-    // whether anything was written beside it.
     explicit TestProgram(const QString &parentFolder);
     AppServices Services(const QString &catalogueHost, const QString &botHost);
-    QString Folder() const { return FFolder.path(); }
-    QString PathOf(const QString &relative) const { return FFolder.filePath(relative); }
-    void WriteFile(const QString &relative, const QByteArray &content) const;
-    QByteArray ReadFile(const QString &relative) const;
 
     RecordingMessageBoxes boxes;
     RecordingUrlOpener urls;
     RecordingProcessStarter processes;
     RecordingTrayBalloons balloons;
-
-private:
-    QTemporaryDir FFolder;
 };
 
 } // namespace varnix::test

@@ -1,13 +1,16 @@
+#include "catalogue/Utils.h"
 #include "platform/ConnectionLimit.h"
 #include "platform/HttpGet.h"
 #include "support/LoopbackHttpServer.h"
 #include "transfer/ParallelDownloads.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -52,9 +55,9 @@ protected:
     }
 
     // Runs a worker on `path` to its end; returns its ErrorText.
-    QString Download(const QByteArray &path, const QString &destination)
+    QString Download(const QByteArray &path, const QString &destination, TTransferOptions options = {})
     {
-        TFileDownload worker(server.Host(), QString::fromLatin1(path), destination);
+        TFileDownload worker(server.Host(), QString::fromLatin1(path), destination, std::move(options));
         worker.Start();
         worker.WaitUntilEnded();
         worker.GetProgress(received, expected);
@@ -110,6 +113,78 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
 
         EXPECT_EQ(Download("/file", Destination()), entry.error);
         EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.result : QByteArray("old content"));
+        EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
+    }
+}
+
+std::uint32_t Crc32(const QByteArray &bytes)
+{
+    return ~Crc32Update(0xFFFFFFFFu, bytes.constData(), static_cast<std::uint16_t>(bytes.size()));
+}
+
+// `forged` with four bytes appended that give it the CRC-32 of `real`: what
+// an attacker needs to pass a check by CRC-32 alone.
+QByteArray WithCrc32Of(QByteArray forged, const QByteArray &real)
+{
+    // One table step from a zero register gives the table entry; the entries'
+    // top bytes are all different, so each step can be undone.
+    std::array<std::uint32_t, 256> table{};
+    std::array<std::uint8_t, 256> indexOfTopByte{};
+    for (unsigned index = 0; index < 256; ++index) {
+        const auto byte = static_cast<unsigned char>(index);
+        table[index] = Crc32Update(0, &byte, 1);
+        indexOfTopByte[table[index] >> 24] = static_cast<std::uint8_t>(index);
+    }
+    std::array<std::uint8_t, 4> indices{};
+    std::uint32_t wanted = ~Crc32(real);
+    for (int step = 3; step >= 0; --step) {
+        indices[step] = indexOfTopByte[wanted >> 24];
+        wanted = (wanted ^ table[indices[step]]) << 8;
+    }
+    std::uint32_t crc = ~Crc32(forged);
+    for (const std::uint8_t index : indices) {
+        forged.append(static_cast<char>((crc ^ index) & 0xFFu));
+        crc = (crc >> 8) ^ table[index];
+    }
+    return forged;
+}
+
+QString Sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+TEST_F(FileDownload, PutsInPlaceOnlyTheBytesOfTheExpectedSha256)
+{
+    const QByteArray real = Pattern(1000);
+    const QByteArray forged = WithCrc32Of("MZ evil program", real);
+    ASSERT_EQ(HashText(Crc32(forged)), HashText(Crc32(real)));
+    const QByteArray large = Pattern(6 * 1024 * 1024); // hashed beside the transfer
+    const QString failed = QStringLiteral("failed verification");
+    const struct {
+        const char *name;
+        Route route;
+        std::optional<QString> sha256;
+        QString error;
+    } cases[] = {
+        {"the expected bytes", Route::Ok(real), Sha256Of(real), {}},
+        {"nothing expected", Route::Ok(forged), std::nullopt, {}},
+        {"large body in small pieces", Route::Drip(large, 7000, 0), Sha256Of(large), {}},
+        {"chunked", Route::Chunked(large), Sha256Of(large), {}},
+        {"same CRC-32, other bytes", Route::Ok(forged), Sha256Of(real), failed},
+        {"digest in capitals", Route::Ok(real), Sha256Of(real).toUpper(), failed},
+        {"empty digest", Route::Ok(real), QString(), failed},
+        {"empty body", Route::Ok({}), Sha256Of(real), failed},
+        {"large body cut short", Route::CutShort(large, 5 * 1024 * 1024), Sha256Of(large),
+         QStringLiteral("Incomplete download")},
+        {"large body, another digest", Route::Ok(large), Sha256Of(real), failed},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        server.Serve("/file", entry.route);
+        WriteAll(Destination(), "old content");
+        EXPECT_EQ(Download("/file", Destination(), {.sha256 = entry.sha256}), entry.error);
+        EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.route.body : QByteArray("old content"));
         EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
     }
 }

@@ -1,0 +1,131 @@
+#include "ManifestTrust.h"
+
+#include "BuildSettings.h"
+#include "ManifestXml.h"
+#include "transfer/ServerText.h"
+#include "bot/BotManifests.h"
+#include "platform/Minisign.h"
+#include "platform/Sha256.h"
+#include "platform/TError.h"
+#include "settings/ManifestTimestamps.h"
+
+#include <vector>
+
+namespace varnix {
+
+namespace {
+QString NotSignedText(const QString &name, const QString &reason)
+{
+    return QStringLiteral("The manifest %1 is not signed by the maker (%2). Nothing was listed or changed.")
+        .arg(name, reason);
+}
+
+QString FailureReason(TSignatureCheck check)
+{
+    switch (check) {
+    case TSignatureCheck::Malformed: return QStringLiteral("its signature is malformed");
+    case TSignatureCheck::WrongKey: return QStringLiteral("it is signed with another key");
+    case TSignatureCheck::BadSignature: return QStringLiteral("it was changed after signing");
+    case TSignatureCheck::BadTrustedComment: return QStringLiteral("its signed comment was changed");
+    case TSignatureCheck::Verified: break;
+    }
+    return {};
+}
+
+// The file entries of a parsed manifest, as each kind's readers find them,
+// whether or not a reader would use them.
+std::vector<pugi::xml_node> FileEntries(const pugi::xml_document &manifest, TManifestKind kind)
+{
+    const pugi::xml_node root = manifest.document_element();
+    std::vector<pugi::xml_node> entries;
+    switch (kind) {
+    case TManifestKind::Catalogue:
+        entries = ChildElements(root.child("Updater"));
+        for (const pugi::xml_node product : ChildElements(root.child("Products"))) {
+            const std::vector<pugi::xml_node> files = ChildElements(product);
+            entries.insert(entries.end(), files.begin(), files.end());
+        }
+        break;
+    case TManifestKind::Bot:
+        for (const pugi::xml_node product : ChildElements(root)) {
+            for (const pugi::xml_node child : ChildElements(product)) {
+                if (IsFileEntry(child))
+                    entries.push_back(child);
+            }
+        }
+        break;
+    case TManifestKind::Supplement: entries = ChildElements(root.child("Quorvatin")); break;
+    }
+    return entries;
+}
+
+// An entry as the maker knows it: its element and its path.
+QString EntryText(pugi::xml_node entry)
+{
+    const QString element = QString::fromUtf8(entry.name());
+    for (const char *name : {"save", "SaveName", "url"}) {
+        if (const pugi::xml_attribute path = entry.attribute(name)) {
+            return QStringLiteral("<%1 %2=\"%3\">")
+                .arg(element, QString::fromUtf8(name), QString::fromUtf8(path.value()));
+        }
+    }
+    return QStringLiteral("<%1>").arg(element);
+}
+
+// The first file entry without a well-formed sha256, described for the
+// message; none when all have one. A document that does not parse has no
+// entries here: its readers report it as they always have.
+std::optional<QString> EntryWithoutSha256(const QByteArray &manifest, TManifestKind kind)
+{
+    pugi::xml_document document;
+    try {
+        document = ParseManifest(DecodeServerText(manifest));
+    } catch (const TError &) {
+        return std::nullopt;
+    }
+    for (const pugi::xml_node entry : FileEntries(document, kind)) {
+        const pugi::xml_attribute sha256 = entry.attribute("sha256");
+        if (!sha256 || !IsSha256Text(QString::fromUtf8(sha256.value())))
+            return EntryText(entry);
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString BuiltInManifestKey() { return QString::fromUtf8(build::ManifestPublicKey); }
+
+QString SignaturePath(const QString &manifestPath) { return manifestPath + QStringLiteral(".minisig"); }
+
+TManifestTrust::TManifestTrust(const QString &publicKeyLine, TManifestTimestamps &timestamps)
+    : FRequired(!publicKeyLine.trimmed().isEmpty()), FKeyLine(publicKeyLine), FTimestamps(timestamps)
+{
+}
+
+TManifestVerdict TManifestTrust::Judge(const QString &name, TManifestKind kind, const QByteArray &manifest,
+                                       const std::optional<QByteArray> &signature) const
+{
+    if (!FRequired)
+        return {};
+    const std::optional<TMinisignPublicKey> key = ParseMinisignPublicKey(FKeyLine);
+    if (!key)
+        return {false, NotSignedText(name, QStringLiteral("the updater's own key is malformed"))};
+    if (!signature)
+        return {false, NotSignedText(name, QStringLiteral("it has no signature"))};
+    const TMinisignVerification verification = VerifyMinisign(*key, manifest, *signature);
+    if (verification.check != TSignatureCheck::Verified)
+        return {false, NotSignedText(name, FailureReason(verification.check))};
+    if (!verification.timestamp)
+        return {false, NotSignedText(name, QStringLiteral("its signature carries no timestamp"))};
+    const TTimestampDecision decision = FTimestamps.Decide(name, *verification.timestamp);
+    if (!decision.accepted)
+        return {false, decision.refusal};
+    if (const auto entry = EntryWithoutSha256(manifest, kind)) {
+        return {false, QStringLiteral("The manifest %1 is signed, but its file entry %2 has no valid sha256. Nothing "
+                                      "was listed or changed.")
+                           .arg(name, *entry)};
+    }
+    FTimestamps.Remember(name, *verification.timestamp);
+    return {};
+}
+
+} // namespace varnix

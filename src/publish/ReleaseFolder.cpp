@@ -1,0 +1,62 @@
+#include "ReleaseFolder.h"
+
+#include "catalogue/ManifestPaths.h"
+#include "catalogue/Utils.h"
+#include "platform/Sha256.h"
+#include "platform/TError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace varnix {
+
+namespace {
+QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
+} // namespace
+
+TReleaseFolder::TReleaseFolder(const QString &folder, const QStringList &excluded)
+    : FPath(QFileInfo(folder).absoluteFilePath()), FCanonicalPath(QFileInfo(folder).canonicalFilePath())
+{
+    if (!QFileInfo(folder).isDir())
+        throw TError(QStringLiteral("The release folder %1 does not exist.").arg(Native(folder)));
+    QStringList skipped;
+    for (const QString &path : excluded)
+        skipped << QFileInfo(path).absoluteFilePath();
+    QDirIterator files(FPath, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (skipped.contains(path))
+            continue;
+        const QString relative = QDir(FPath).relativeFilePath(path);
+        const std::optional<QString> local = LocalPath(relative);
+        if (!local) {
+            throw TError(QStringLiteral("The release file %1 has a name the updater refuses to write.")
+                             .arg(Native(path)));
+        }
+        FFiles.insert(*local, relative);
+    }
+}
+
+std::optional<QString> TReleaseFolder::LocalPath(const QString &manifestPath) const
+{
+    return ManifestLocalPath(manifestPath, FPath);
+}
+
+std::optional<TFileHashes> TReleaseFolder::Hashes(const QString &localPath) const
+{
+    const QFileInfo file(localPath);
+    if (!file.isFile())
+        return std::nullopt;
+    // Only what lies in the folder is published: a link out of it would
+    // publish some other file under this name.
+    if (!file.canonicalFilePath().startsWith(FCanonicalPath + u'/')) {
+        throw TError(QStringLiteral("The release file %1 leads out of the release folder.").arg(Native(localPath)));
+    }
+    const std::optional<QString> sha256 = FileSha256(localPath);
+    if (!sha256)
+        return std::nullopt;
+    return TFileHashes{FileHashText(localPath), *sha256};
+}
+
+} // namespace varnix

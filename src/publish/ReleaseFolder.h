@@ -1,0 +1,50 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace varnix {
+
+// What a manifest entry says of a file's content: the hash text the updater
+// compares and the SHA-256 it verifies downloads with.
+struct TFileHashes {
+    QString hash;
+    QString sha256;
+};
+
+// The folder a maker publishes from, laid out as the program folder is. Its
+// files are named by their local path: the folder joined with the path as
+// the updater's path rules turn a manifest path into one, so that a
+// manifest entry finds its file under the same name.
+class TReleaseFolder {
+public:
+    // Lists every file below `folder`, except those in `excluded` (the
+    // manifest itself and its signature when they lie inside). Raises TError
+    // when the folder does not exist, or when a file's path is one the
+    // updater would refuse.
+    TReleaseFolder(const QString &folder, const QStringList &excluded);
+
+    const QString &Path() const { return FPath; }
+
+    // The local path for a manifest path; none when the updater refuses the
+    // path.
+    std::optional<QString> LocalPath(const QString &manifestPath) const;
+
+    // The hashes of the file at a local path; none when no file is there. A
+    // file reached through a link that leads out of the folder, or one that
+    // cannot be read, raises TError.
+    std::optional<TFileHashes> Hashes(const QString &localPath) const;
+
+    // The files' local paths, in order, each with its manifest path ("/"
+    // separated, relative to the folder).
+    const QMap<QString, QString> &Files() const { return FFiles; }
+
+private:
+    QString FPath;
+    QString FCanonicalPath;
+    QMap<QString, QString> FFiles;
+};
+
+} // namespace varnix

@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace varnix {
+
+class TSha256;
+class TSharedFileReader;
+
+// What a download fails with when its bytes are not the ones its manifest
+// entry names; the batch puts the file name in front.
+inline const QString FailedVerificationText = QStringLiteral("failed verification");
+
+// Checks a body against the SHA-256 its manifest entry names. It is fed, in
+// order, every byte that goes into the part file: a part resumed from an
+// earlier run gives its bytes on disk first (AddRest), then each piece is
+// added as it is written. With nothing expected it does nothing and every
+// body matches. A large body is hashed on a thread beside the transfer, so
+// that it costs the time of the slower of the two, not their sum.
+class TBodyVerification {
+public:
+    explicit TBodyVerification(std::optional<QString> expectedSha256);
+    ~TBodyVerification();
+    TBodyVerification(const TBodyVerification &) = delete;
+    TBodyVerification &operator=(const TBodyVerification &) = delete;
+
+    void Add(QByteArrayView bytes);
+    // Adds what is left to read of an open file, before any Add; a failed
+    // read raises TError.
+    void AddRest(TSharedFileReader &file);
+    // Whether the bytes added are the expected ones; asked once, at the end.
+    bool Matches();
+
+private:
+    class TBackground;
+
+    const std::optional<QString> FExpected;
+    const std::unique_ptr<TSha256> FHash;
+    qint64 FHashedHere = 0;
+    std::shared_ptr<TBackground> FBackground; // once the body outgrows hashing here
+};
+
+} // namespace varnix

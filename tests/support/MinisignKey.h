@@ -1,0 +1,34 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace varnix::test {
+
+// A key pair made by Debian's minisign for one test (no password), and real
+// signatures made with it by the same tool.
+class MinisignKey {
+public:
+    enum class Kind { Prehashed, Legacy };
+
+    MinisignKey();
+    // The public key's base64 line ("RW…"); empty when minisign failed.
+    const QString &PublicKeyLine() const { return FPublicLine; }
+    QString SecretKeyFile() const { return FFolder.filePath(QStringLiteral("minisign.key")); }
+
+    // The content of the signature file that `minisign -S` writes for the
+    // file; with a trusted comment of the caller's in place of minisign's
+    // "timestamp:… file:…" when one is given. Empty when minisign failed.
+    QByteArray SignFile(const QString &path, Kind kind = Kind::Prehashed, const QString &trustedComment = {}) const;
+    // The same for bytes that are not yet in a file.
+    QByteArray Sign(const QByteArray &content, Kind kind = Kind::Prehashed, const QString &trustedComment = {}) const;
+
+private:
+    QTemporaryDir FFolder;
+    QString FPublicLine;
+};
+
+// Runs minisign with the arguments to its end; whether it succeeded.
+bool RunMinisign(const QStringList &arguments);
+
+} // namespace varnix::test
