@@ -4,6 +4,7 @@
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
 #include "window/look/TitleBarCursor.h"
+#include "window/look/WindowCentring.h"
 #include "settings/LocalSettingsUnit.h"
 #include "window/transfer/FileRowDrawing.h"
 #include "transfer/ParallelDownloads.h"
@@ -26,6 +27,7 @@ TmainForm::TmainForm(AppServices services, QWidget *parent)
     };
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    CentreOnScreenWhenShown(*this);
 
     PopupMenu1 = new QMenu(this);
     miShow = PopupMenu1->addAction(QStringLiteral("Show"));
@@ -87,9 +89,10 @@ void TmainForm::ShowButtonImages()
 
 void TmainForm::FormActivate()
 {
-    // No control shows the input focus when the window is activated.
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    // No control shows the input focus when the window is activated. The
+    // window takes the focus itself: with none, Qt would hand it to the
+    // first control (the selector) right after this event.
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TmainForm::FormDestroy()

@@ -1,17 +1,16 @@
 #include "window/look/Look.h"
 #include "window/frmMain.h"
+#include "support/ClosedPort.h"
 #include "support/TestServices.h"
+#include "support/TextContrast.h"
 #include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
-
-using varnix::test::ClosedHost;
-
-using varnix::test::Controls;
 
 using namespace varnix;
 
@@ -43,17 +42,32 @@ TEST(Look, LogoIsTheFullSizePictureWithTransparency)
 TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
 {
     test::TestProgram program;
-    TmainForm form(program.Services(ClosedHost(), ClosedHost()));
+    TmainForm form(program.Services(test::ClosedHost(), test::ClosedHost()));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2d, 0x31, 0x37));
     EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x7a, 0x80, 0x89));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    for (QPushButton *button : {Controls(form).btnCheck, Controls(form).btnLoad, Controls(form).btnResource, Controls(form).btnContacts,
-                                Controls(form).btnInfo, Controls(form).btnBotKeys})
+    for (QPushButton *button : {test::Controls(form).btnCheck, test::Controls(form).btnLoad, test::Controls(form).btnResource, test::Controls(form).btnContacts,
+                                test::Controls(form).btnInfo, test::Controls(form).btnBotKeys})
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
     // The selector drops down below its field, where up to 40 entries show.
     QStyleOptionComboBox option;
-    option.initFrom(Controls(form).cbSelectProduct);
-    EXPECT_FALSE(Controls(form).cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
-                                                              Controls(form).cbSelectProduct));
+    option.initFrom(test::Controls(form).cbSelectProduct);
+    EXPECT_FALSE(test::Controls(form).cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
+                                                              test::Controls(form).cbSelectProduct));
+}
+
+TEST(Look, ToolTipsReadOnTheirGround)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(test::ClosedHost(), test::ClosedHost()));
+    form.show();
+    QToolTip::showText(form.mapToGlobal(QPoint(20, 20)), QStringLiteral("Varnix Updater"), &form);
+    QWidget *tip = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->inherits("QLabel"))
+            tip = window;
+    ASSERT_NE(tip, nullptr) << "no tool tip";
+    EXPECT_GE(test::PoorestTextContrast(*tip), 4.5);
+    QToolTip::hideText();
 }

@@ -1,10 +1,15 @@
 #include "window/frmMain.h"
+#include "support/FocusedControl.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
 
+#include "window/catalogue/ProductSelector.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include "support/ClosedPort.h"
 
@@ -13,6 +18,7 @@ using varnix::test::ClosedHost;
 using varnix::test::Controls;
 
 using namespace varnix;
+using varnix::test::FocusedControl;
 
 namespace {
 // Nothing listens on that port, so every fetch fails at once.
@@ -79,4 +85,38 @@ TEST(MainWindow, MakesTheProgramFolderTheWorkingFolder)
     test::TestProgram program;
     TmainForm form(program.Services(NoServer, NoServer));
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(program.Folder()).canonicalPath());
+}
+
+namespace {
+
+// The colour of the closed selector's field, right of its text.
+QString ClosedSelectorGround(TProductSelector &selector)
+{
+    const QRect field = selector.SelectionFieldRect();
+    return selector.grab().toImage().pixelColor(field.right() - 4, field.center().y()).name();
+}
+} // namespace
+
+TEST(MainWindow, ActivationLeavesNoControlShowingTheFocus)
+{
+    test::TestProgram program;
+    TmainForm form(program.Services(NoServer, NoServer));
+    QWidget other;
+    form.show();
+    other.show();
+    // First activation, then a control takes the focus, the window loses
+    // the activation and gets it back.
+    for (QWidget *clicked : {static_cast<QWidget *>(nullptr), static_cast<QWidget *>(test::Controls(form).memFiles)}) {
+        if (clicked) {
+            clicked->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(clicked->hasFocus());
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(FocusedControl(form), QString());
+        EXPECT_EQ(ClosedSelectorGround(*test::Controls(form).cbSelectProduct),
+                  test::Controls(form).cbSelectProduct->palette().color(QPalette::Base).name());
+    }
 }

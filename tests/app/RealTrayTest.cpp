@@ -1,25 +1,23 @@
 #include "window/frmMain.h"
-#include "support/TestServices.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QTest>
-#include <functional>
-#include <gtest/gtest.h>
 #include "support/ClosedPort.h"
+#include "support/TestServices.h"
+#include "support/TextContrast.h"
 #include "support/Waiting.h"
 
-using varnix::test::ClosedHost;
-using varnix::test::WaitUntil;
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
 
 using namespace varnix;
+using varnix::test::WaitUntil;
 
 namespace {
-const QString NoServer = ClosedHost();
+const QString NoServer = test::ClosedHost();
 
-
-// The balloon window that Qt draws itself where the tray host has none.
+// The balloon window that Qt draws itself where the desktop has no
+// notification service.
 QWidget *VisibleBalloon()
 {
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -35,26 +33,34 @@ QStringList LabelTexts(const QWidget *window)
         texts << label->text();
     return texts;
 }
-} // namespace
 
-TEST(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
-{
-    if (QApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display with a tray host (run through with-tray-host)";
-    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "no tray appeared";
+// The main window on a desktop with a tray, its balloons shown for real.
+class RealTray : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display with a tray host (run through on-virtual-desktop --tray-host)";
+        ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "no tray appeared";
+        AppServices services = program.Services(NoServer, NoServer);
+        services.balloons = AppServices::ForThisProcess().balloons;
+        form = std::make_unique<TmainForm>(services);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
 
     test::TestProgram program;
-    AppServices services = program.Services(NoServer, NoServer);
-    services.balloons = AppServices::ForThisProcess().balloons;
-    TmainForm form(services);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::unique_ptr<TmainForm> form;
+};
+} // namespace
 
-    form.setWindowState(Qt::WindowMinimized);
-    EXPECT_TRUE(WaitUntil([&] { return form.isHidden(); }, 2000));
-    EXPECT_TRUE(form.TrayIcon1->isVisible());
+TEST_F(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
+{
+    form->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(WaitUntil([&] { return form->isHidden(); }, 2000));
+    EXPECT_TRUE(form->TrayIcon1->isVisible());
     QWidget *balloon = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; }, 5000)) << "no balloon";
+    ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; })) << "no balloon";
     const QStringList texts = LabelTexts(balloon);
     EXPECT_TRUE(texts.contains(QStringLiteral("Varnix Updater"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("The updater is running in the system tray. Click this notification "
@@ -62,5 +68,15 @@ TEST(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
         << texts.join(u'|').toStdString();
 
     QTest::mouseClick(balloon, Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return form.isVisible() && !form.isMinimized(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return form->isVisible() && !form->isMinimized(); }, 2000));
+}
+
+TEST_F(RealTray, TheBalloonsTextsReadOnItsGround)
+{
+    form->StartTrayNotice(QStringLiteral("Status: update is available: Vivodarevu Ded - Main files"));
+    QWidget *balloon = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; })) << "no balloon";
+    ASSERT_EQ(LabelTexts(balloon).filter(QStringLiteral("Status: update is available")).size(), 1)
+        << LabelTexts(balloon).join(u'|').toStdString();
+    EXPECT_GE(test::PoorestTextContrast(*balloon), 4.5);
 }

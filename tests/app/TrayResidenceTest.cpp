@@ -1,27 +1,23 @@
 #include "window/frmMain.h"
 #include "language/UiLanguages.h"
+#include "support/ClosedPort.h"
 #include "support/TestServices.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
-#include "support/Waiting.h"
-
-using varnix::test::ClosedHost;
-using varnix::test::WaitUntil;
 
 using namespace varnix;
+using varnix::test::WaitUntil;
 
 namespace {
-const QString NoServer = ClosedHost();
+const QString NoServer = test::ClosedHost();
 const QString RunningInTray =
     QStringLiteral("The updater is running in the system tray. Click this notification or the tray icon to open it.");
-
 
 class TrayResidenceTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "language/UiLanguages.h"
 #include "window/AppServices.h"
 #include "window/look/TitleBarCursor.h"
+#include "window/look/WindowCentring.h"
 
 #include <QPushButton>
 
@@ -14,6 +15,8 @@ TLinkForm::TLinkForm(QWidget *parent, const QString &langId, UrlOpener &urls)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
+    if (parent)
+        CentreOverWhenShown(*this, *parent);
 }
 
 void TLinkForm::ShowLinks(const QString &captionKey, std::vector<TLink> links)
