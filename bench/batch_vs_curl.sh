@@ -33,30 +33,8 @@ make_files() { # make_files NAME COUNT KIB
 [[ " $sets " == *" small "* ]] && make_files small 1000 16
 [[ " $sets " == *" large "* ]] && make_files large 30 65536
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/nginx.conf" <<CONF
-worker_processes 2;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    keepalive_requests 100000;
-    client_body_temp_path $work/tmp;
-    server {
-        listen 127.0.0.1:$port;
-        root $work/www;
-    }
-}
-CONF
-mkdir -p "$work/tmp"
-nginx -c "$work/nginx.conf" -p "$work" -e "$work/nginx-error.log"
-trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null || true' EXIT
+source "$root/bench/lib/loopback-nginx.sh"
 host="127.0.0.1:$port"
-
-peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
 
 for set in $sets; do
     count=$(ls "$work/www/$set" | wc -l)

@@ -1,6 +1,7 @@
 #include "catalogue/ProductRuns.h"
 
 #include "language/UiLanguages.h"
+#include "platform/CurrentFolder.h"
 #include "platform/FolderContainment.h"
 #include "transfer/DownloadBatch.h"
 #include "transfer/DownloadJobs.h"
@@ -11,7 +12,7 @@
 
 namespace varnix {
 
-TCheckRun::TCheckRun(TFlowView &view) : FView(view), FPump(view)
+TCheckRun::TCheckRun(TFlowView &view) : FFolderLock(CurrentFolder()), FView(view), FPump(view)
 {
     FView.SetCommandsEnabled(false);
     FView.ClearRows();
@@ -57,7 +58,8 @@ bool TCheckRun::ShowOutcome()
     return FUpdateAvailable;
 }
 
-TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs) : FView(view), FJobs(jobs)
+TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs)
+    : FFolderLock(CurrentFolder()), FView(view), FJobs(jobs)
 {
     FJobs.clear();
     FView.SetCommandsEnabled(false);

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/CheckPump.h"
+#include "platform/FolderLock.h"
 
 #include <QHash>
 #include <QString>
@@ -13,7 +14,9 @@ class TFlowView;
 
 // One product check, from clearing the file list to its outcome: the
 // commands are off while it lives, and Download is on afterwards only when
-// a ticked file was listed, however the check ends.
+// a ticked file was listed, however the check ends. It holds the program
+// folder's lock: another program's check or download raises TFolderBusy
+// before anything is shown.
 class TCheckRun {
 public:
     explicit TCheckRun(TFlowView &view);
@@ -33,6 +36,7 @@ public:
     TCheckPump &Pump() { return FPump; }
 
 private:
+    TFolderLock FFolderLock; // first: taken before the view changes
     TFlowView &FView;
     TCheckPump FPump;
     bool FUpdateAvailable = false;
@@ -40,7 +44,8 @@ private:
 };
 
 // One product download: the commands are off while it lives. Files are
-// queued when their rows are ticked and run in one batch.
+// queued when their rows are ticked and run in one batch. It holds the
+// program folder's lock as a check does.
 class TDownloadRun {
 public:
     TDownloadRun(TFlowView &view, TDownloadJobList &jobs);
@@ -57,6 +62,7 @@ public:
     bool RunBatch();
 
 private:
+    TFolderLock FFolderLock; // first: taken before the view changes
     TFlowView &FView;
     TDownloadJobList &FJobs;
     // Read once, when the first file is looked up: the rows cannot change

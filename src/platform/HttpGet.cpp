@@ -83,6 +83,8 @@ qint64 ParseLength(const QByteArray &value)
 struct Transfer {
     CURL *curl = nullptr;
     HttpReceiver &receiver;
+    const std::atomic<bool> *stop = nullptr;
+    bool stopped = false;
     bool receiverStopped = false;
     bool timedOut = false;
     // Header state of the response being received.
@@ -160,6 +162,11 @@ size_t OnBody(char *buffer, size_t size, size_t count, void *user)
 int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto &transfer = *static_cast<Transfer *>(user);
+    // Called about once a second even while nothing arrives.
+    if (transfer.stop && *transfer.stop) {
+        transfer.stopped = true;
+        return 1;
+    }
     const auto now = Clock::now();
     if (received != transfer.lastReceived) {
         transfer.lastReceived = received;
@@ -234,7 +241,7 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     CURL *curl = Handles().Take();
     if (!curl)
         return {InternetError::InternalError};
-    Transfer transfer{curl, receiver};
+    Transfer transfer{curl, receiver, request.stop};
     const QByteArray url = UrlOf(request);
     curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
@@ -268,6 +275,8 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     curl_slist_free_all(headers);
     Handles().Give(curl);
 
+    if (transfer.stopped)
+        return {.stopped = true};
     if (transfer.timedOut)
         return {InternetError::Timeout};
     if (transfer.receiverStopped || code == CURLE_OK)

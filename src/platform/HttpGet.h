@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 
 namespace varnix {
@@ -12,6 +13,9 @@ struct HttpRequest {
     QString host;
     QString path; // request path, sent as it is (spaces are escaped as %20)
     QByteArray agent;
+    // When set, the transfer ends soon after it turns true, also while no
+    // byte arrives.
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // Receives the final response of a GET (redirects are followed before it).
@@ -30,6 +34,8 @@ struct HttpOutcome {
     // 0 when the transfer ended by itself or because the receiver stopped
     // it; otherwise the transport failure as an internet error number.
     int systemError = 0;
+    // Ended because `stop` was set.
+    bool stopped = false;
 };
 
 // One blocking HTTP GET on the calling thread. It waits for a free

@@ -185,4 +185,11 @@ void TLocalSettings::DeleteFileIgnore(const QString &langId, const QString &prod
     Save();
 }
 
+QString UnreadableSettingsNotice(const TUnreadableSettings &unreadable)
+{
+    return QStringLiteral("The settings file could not be read (%1). It was kept as %2, and a new, empty list of "
+                          "ignored files was started.")
+        .arg(unreadable.reason, QDir::toNativeSeparators(unreadable.keptAs));
+}
+
 } // namespace varnix

@@ -18,6 +18,9 @@ struct TUnreadableSettings {
     QString reason; // the parser's description and position
 };
 
+// What the user is told about a settings file that did not parse.
+QString UnreadableSettingsNotice(const TUnreadableSettings &unreadable);
+
 // The per-product list of files the user excluded from updating, kept in
 // one XML file. The document is read once and written whole on each change.
 class TLocalSettings {

@@ -25,8 +25,8 @@ constexpr qint64 MaxDocumentBytes = 64 * 1024 * 1024;
 const QByteArray FileModeAgent = "ZoruvirazoDezarod";
 
 // Runs a worker to its end while the window keeps processing messages;
-// `eachPass` runs after every pause.
-template <typename Pass> void RunWorker(TFileDownload &worker, Pass &&eachPass)
+// `eachPass` runs after every pause. A stop the view asks for stops it.
+template <typename Pass> void RunWorker(const TFlowView &view, TFileDownload &worker, Pass &&eachPass)
 {
     TPollPause pause;
     pause.Watch(worker);
@@ -35,6 +35,8 @@ template <typename Pass> void RunWorker(TFileDownload &worker, Pass &&eachPass)
     const auto waitForEnd = qScopeGuard([&worker] { worker.WaitUntilEnded(); });
     while (!worker.Ended()) {
         pause.Pause(PollingPeriodMs);
+        if (view.StopRequested())
+            worker.Stop();
         eachPass();
     }
 }
@@ -73,7 +75,7 @@ int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString 
     temporary.close();
 
     TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes, .durable = false});
-    RunWorker(worker, [] {});
+    RunWorker(FView, worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
         FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
         return 0;
@@ -91,7 +93,7 @@ int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QS
     TFileDownload worker(Host, Path, Destination, {.agent = FileModeAgent, .requireLength = true});
     bool announced = false;
     qint64 shown = 0;
-    RunWorker(worker, [&] {
+    RunWorker(FView, worker, [&] {
         qint64 received = 0;
         qint64 expected = -1;
         worker.GetProgress(received, expected);

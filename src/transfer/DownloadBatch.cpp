@@ -44,7 +44,8 @@ private:
     void ReapAndRefill();
     void Reap(TSlot &slot);
     void Refill(TSlot &slot);
-    bool FailRefused(const QString &job);
+    void Stop();
+    bool SkipJob(const QString &job);
     void Fail(const QString &name, const QString &reason);
     void ShowProgress();
     void ShowOutcome(bool result);
@@ -64,6 +65,8 @@ private:
     QStringList FArrivedRows;
     int FStarted = 0;
     int FFinished = 0;
+    qint64 FEndedBytes = 0; // received by the transfers that have ended
+    bool FStopping = false;
     TFrameClock FFrame;
 };
 
@@ -72,6 +75,8 @@ bool TDownloadBatch::Run()
     SetUp();
     const auto cleanUp = qScopeGuard([this] { CleanUp(); });
     while (FFinished < FJobs.size()) {
+        if (!FStopping && FView.StopRequested())
+            Stop();
         ReapAndRefill();
         if (FFrame.Due()) {
             ShowProgress();
@@ -109,6 +114,11 @@ void TDownloadBatch::Reap(TSlot &slot)
 {
     if (!slot.worker || !slot.worker->Ended())
         return;
+    qint64 received = 0;
+    qint64 expected = -1;
+    slot.worker->GetProgress(received, expected);
+    FEndedBytes += received;
+    FView.ShowFileEnded(slot.name, received, slot.worker->ErrorText);
     if (!slot.worker->ErrorText.isEmpty()) {
         Fail(slot.name, slot.worker->ErrorText);
     } else {
@@ -123,7 +133,7 @@ void TDownloadBatch::Refill(TSlot &slot)
     if (slot.worker)
         return;
     // A refused file fails at once, and the slot goes to the next job.
-    while (FStarted < FJobs.size() && FailRefused(FJobs[FStarted]))
+    while (FStarted < FJobs.size() && SkipJob(FJobs[FStarted]))
         ++FStarted;
     if (FStarted >= FJobs.size())
         return;
@@ -135,12 +145,27 @@ void TDownloadBatch::Refill(TSlot &slot)
     ++FStarted;
 }
 
-bool TDownloadBatch::FailRefused(const QString &job)
+// No transfer starts after a stop; the running ones end without putting
+// anything in place.
+void TDownloadBatch::Stop()
 {
-    const auto reason = FJobList.Refusal(job);
+    FStopping = true;
+    for (TSlot &slot : FSlots)
+        if (slot.worker)
+            slot.worker->Stop();
+}
+
+// A job that never runs, refused or left when the batch stops, fails at once.
+bool TDownloadBatch::SkipJob(const QString &job)
+{
+    auto reason = FJobList.Refusal(job);
+    if (!reason && FStopping)
+        reason = TransferStoppedText;
     if (!reason)
         return false;
-    Fail(JobFileName(SplitJob(job).destination), *reason);
+    const QString name = JobFileName(SplitJob(job).destination);
+    FView.ShowFileEnded(name, 0, *reason);
+    Fail(name, *reason);
     ++FFinished;
     return true;
 }
@@ -159,12 +184,14 @@ void TDownloadBatch::ShowProgress()
     bool sizeOpen = false;
     qint64 totalReceived = 0;
     qint64 totalExpected = 0;
+    qint64 runningReceived = 0;
     for (const TSlot &slot : FSlots) {
         if (!slot.worker)
             continue;
         qint64 received = 0;
         qint64 expected = -1;
         slot.worker->GetProgress(received, expected);
+        runningReceived += received;
         if (expected < 0) {
             sizeOpen = true;
         } else {
@@ -182,6 +209,7 @@ void TDownloadBatch::ShowProgress()
         if (totalExpected > 0)
             FView.SetProgress(ScaledPosition(totalReceived, totalExpected));
     }
+    FView.ShowBatchBytes(FEndedBytes + runningReceived, sizeOpen ? -1 : totalExpected - totalReceived);
     FView.SetTotalProgress(FFinished);
     FView.RepaintRows();
     FView.ShowStatus(

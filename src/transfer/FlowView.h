@@ -56,6 +56,14 @@ public:
     virtual void ClearRowProgress() = 0;
     virtual void RepaintRows() = 0;
 
+    // The bytes of a running batch, once per frame: those received by its
+    // ended and running transfers, and those the running ones still await
+    // (-1 while one of them has announced no size).
+    virtual void ShowBatchBytes(qint64 received, qint64 awaited) = 0;
+    // A file of a batch has ended: the bytes it received, and why it failed
+    // (empty when it is in place).
+    virtual void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) = 0;
+
     // The product list, in the order the selector shows it.
     virtual void ClearProducts() = 0;
     virtual void AddProduct(const QString &name, int tag) = 0;
@@ -69,6 +77,10 @@ public:
 
     // Handles pending messages, so that the window stays responsive.
     virtual void HandleMessages() = 0;
+    // Whether the person asked the work at hand to stop: a batch then
+    // starts no more transfers and stops the running ones, and a fetch
+    // stops.
+    virtual bool StopRequested() const = 0;
 };
 
 } // namespace varnix

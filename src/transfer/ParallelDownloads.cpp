@@ -205,7 +205,9 @@ void TFileDownload::Execute()
                     SetExpected(expected);
             },
             [this](qint64 received) { SetReceived(received); });
-        const HttpOutcome outcome = HttpGet({FHost, FUrl, FOptions.agent}, receiver);
+        const HttpOutcome outcome = HttpGet({FHost, FUrl, FOptions.agent, &FStopRequested}, receiver);
+        if (outcome.stopped)
+            throw TransferFailure{TransferStoppedText};
         if (!receiver.failure.isEmpty())
             throw TransferFailure{receiver.failure};
         if (receiver.systemError || outcome.systemError) {

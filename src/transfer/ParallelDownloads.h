@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -50,6 +51,11 @@ public:
     // Waits for the run to end.
     void WaitUntilEnded();
 
+    // Asks the run to end soon, from any thread. A file not yet whole is
+    // not put in place, its part file goes, and the run fails with
+    // TransferStoppedText.
+    void Stop() { FStopRequested = true; }
+
     // Bytes received so far and the announced length (-1: none yet).
     void GetProgress(qint64 &Received, qint64 &Expected) const;
 
@@ -87,7 +93,11 @@ private:
     bool FEnded = false;
     std::function<void()> FEndNotice;
     bool FStarted = false; // a worker never started has nothing to wait for
+    std::atomic<bool> FStopRequested{false};
 };
+
+// The failure of a transfer that was asked to stop.
+inline const QString TransferStoppedText = QStringLiteral("Stopped");
 
 // Raises the per-server connection limit to 30 so that a full batch can
 // talk to one host at once; raises an error when it does not hold.

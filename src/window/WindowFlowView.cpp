@@ -101,6 +101,12 @@ void TmainForm::ClearRowProgress()
 
 void TmainForm::RepaintRows() { ui->memFiles->viewport()->update(); }
 
+// The bars and the row texts already show a batch's progress, and the
+// failure box its failed files.
+void TmainForm::ShowBatchBytes(qint64, qint64) {}
+
+void TmainForm::ShowFileEnded(const QString &, qint64, const QString &) {}
+
 void TmainForm::ClearProducts() { ui->cbSelectProduct->clear(); }
 
 void TmainForm::AddProduct(const QString &name, int tag) { ui->cbSelectProduct->addItem(name, tag); }
@@ -132,5 +138,8 @@ bool TmainForm::Ask(const TFlowMessage &question)
 }
 
 void TmainForm::HandleMessages() { ProcessMessages(); }
+
+// A batch runs to its end: the window closes only when no transfer runs.
+bool TmainForm::StopRequested() const { return false; }
 
 } // namespace varnix

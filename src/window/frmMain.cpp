@@ -112,11 +112,8 @@ void TmainForm::OpenSettings()
 {
     FConfig = std::make_unique<TLocalSettings>(IgnoreListFile(FServices));
     if (const auto &unreadable = FConfig->Unreadable())
-        FServices.boxes->Show({this, QStringLiteral("Varnix Updater"),
-                               QStringLiteral("The settings file could not be read (%1). It was kept as %2, and a "
-                                              "new, empty list of ignored files was started.")
-                                   .arg(unreadable->reason, QDir::toNativeSeparators(unreadable->keptAs)),
-                               QMessageBox::Warning});
+        FServices.boxes->Show(
+            {this, QStringLiteral("Varnix Updater"), UnreadableSettingsNotice(*unreadable), QMessageBox::Warning});
 }
 
 TLocalSettings &TmainForm::Config()

@@ -189,11 +189,14 @@ private:
     void SetRowProgress(const QString &listName, const QString &text) override;
     void ClearRowProgress() override;
     void RepaintRows() override;
+    void ShowBatchBytes(qint64 received, qint64 awaited) override;
+    void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) override;
     void ClearProducts() override;
     void AddProduct(const QString &name, int tag) override;
     void ShowMessage(const TFlowMessage &message) override;
     bool Ask(const TFlowMessage &question) override;
     void HandleMessages() override;
+    bool StopRequested() const override;
 
     // Product and file commands.
     void ConnectProductCommands();

@@ -5,25 +5,68 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+extern char **environ;
+
 namespace varnix::test {
+
+namespace {
+// The test's environment with the setup's variables in place of its own.
+QList<QByteArray> ChildEnvironment(const QStringList &variables)
+{
+    QList<QByteArray> environment;
+    for (const QString &variable : variables)
+        environment << variable.toLocal8Bit();
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray text(*entry);
+        const QByteArray name = text.left(text.indexOf('=') + 1);
+        if (std::none_of(environment.cbegin(), environment.cend(),
+                         [&name](const QByteArray &set) { return set.startsWith(name); }))
+            environment << text;
+    }
+    return environment;
+}
+
+std::vector<char *> Pointers(QList<QByteArray> &texts)
+{
+    std::vector<char *> pointers;
+    for (QByteArray &text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the child, between fork and exec: only calls safe after a fork.
+void Redirect(const QByteArray &file, int stream)
+{
+    if (file.isEmpty())
+        return;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, stream) < 0)
+        ::_exit(127);
+}
+} // namespace
 
 ChildProcess::~ChildProcess() { Kill(); }
 
-bool ChildProcess::Start(const QString &program, const QStringList &arguments)
+bool ChildProcess::Start(const QString &program, const QStringList &arguments, const ChildSetup &setup)
 {
     QList<QByteArray> texts{QFile::encodeName(program)};
     for (const QString &argument : arguments)
         texts << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = Pointers(texts);
+    QList<QByteArray> environment = ChildEnvironment(setup.environment);
+    const std::vector<char *> envp = Pointers(environment);
+    const QByteArray output = QFile::encodeName(setup.output);
+    const QByteArray errors = QFile::encodeName(setup.errors);
 
     const pid_t parent = ::getpid();
     FPid = ::fork();
@@ -31,7 +74,9 @@ bool ChildProcess::Start(const QString &program, const QStringList &arguments)
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(127);
-        ::execv(argv[0], argv.data());
+        Redirect(output, STDOUT_FILENO);
+        Redirect(errors, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     FStatus.reset();
@@ -67,6 +112,12 @@ void ChildProcess::Stop(int milliseconds)
     ::kill(FPid, SIGTERM);
     WaitForExit(milliseconds);
     Kill();
+}
+
+void ChildProcess::Signal(int signal)
+{
+    if (Running())
+        ::kill(FPid, signal);
 }
 
 void ChildProcess::Kill()

@@ -7,6 +7,15 @@
 
 namespace varnix::test {
 
+// What a child finds besides its arguments: where its two outputs go
+// (empty: the test's own) and variables set in its environment ("NAME=value",
+// replacing the test's own value of NAME).
+struct ChildSetup {
+    QString output;
+    QString errors;
+    QStringList environment;
+};
+
 // A program the test runs beside itself, started with fork and exec: Qt's
 // own process start is invisible to ThreadSanitizer and leaves it blind to
 // the locking done afterwards in the test's process, so every transfer that
@@ -18,7 +27,7 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    bool Start(const QString &program, const QStringList &arguments);
+    bool Start(const QString &program, const QStringList &arguments, const ChildSetup &setup = {});
     bool Running();
     // The exit code, or nothing when the child did not exit normally within
     // the time.
@@ -27,6 +36,8 @@ public:
     // ended within the time.
     void Stop(int milliseconds = 5000);
     void Kill();
+    // Sends the signal to a child that runs.
+    void Signal(int signal);
 
 private:
     pid_t FPid = -1;

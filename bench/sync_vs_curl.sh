@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# "varnix-sync update" as a whole process (start, product list, check,
+# download batch, check again) against curl, all fetching the same files
+# from one nginx on loopback in the same run: 1000 files of 16 KiB, 30 files
+# of 64 MiB and 1 file of 1 GiB, wall time (hyperfine) and varnix-sync's
+# peak memory. varnix-sync syncs every file to disk before it renames it
+# into place; curl does not, so it is also timed followed by a sync of its
+# folder. Each command's files are compared with the served ones before any
+# time is taken.
+#   RUNS   hyperfine runs per command (default 5); WARMUP warm-up runs (default 1)
+#   SETS   which file sets to run: "small", "large", "huge" or any of them
+#          (default: all three)
+#   WORK   folder for the files, on the disk to measure (default: a new
+#          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+runs=${RUNS:-5}
+warmup=${WARMUP:-1}
+sets=${SETS:-small large huge}
+work=${WORK:-$(mktemp -d)}
+mkdir -p "$work"
+# nginx's workers read the files as an unprivileged user.
+chmod a+rx "$work"
+
+cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON -DVARNIX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target varnix-sync >/dev/null
+sync_program="$build/bin/varnix-sync"
+
+make_files() { # make_files NAME COUNT KIB
+    mkdir -p "$work/www/files/$1"
+    for ((i = 0; i < $2; i++)); do head -c $(($3 << 10)) /dev/urandom >"$work/www/files/$1/f$i.bin"; done
+}
+[[ " $sets " == *" small "* ]] && make_files small 1000 16
+[[ " $sets " == *" large "* ]] && make_files large 30 65536
+[[ " $sets " == *" huge "* ]] && make_files huge 1 1048576
+
+# One product per set in the catalogue, an empty bot manifest beside it.
+python3 - "$work/www" $sets <<'PY'
+import os, sys, zlib
+www, sets = sys.argv[1], sys.argv[2:]
+def hash_text(path):
+    crc = 0
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 20):
+            crc = zlib.crc32(chunk, crc)
+    return str(crc - (1 << 32) if crc >= 1 << 31 else crc)
+products = []
+for name in sets:
+    files = sorted(os.listdir(f"{www}/files/{name}"), key=lambda n: int(n[1:-4]))
+    entries = "".join(f'<File save="Files/{name}/{f}" hash="{hash_text(f"{www}/files/{name}/{f}")}" '
+                      f'url="/files/{name}/{f}"/>' for f in files)
+    products.append(f'<Product language="en" name="{name}" info="">{entries}</Product>')
+with open(f"{www}/updater.xml", "w") as out:
+    out.write(f"<Catalogue><Products>{''.join(products)}</Products></Catalogue>")
+os.makedirs(f"{www}/update/zoz", exist_ok=True)
+with open(f"{www}/update/zoz/updater.xml", "w") as out:
+    out.write("<Bot/>")
+PY
+
+source "$root/bench/lib/loopback-nginx.sh"
+export VARNIX_CATALOGUE_HOST="127.0.0.1:$port" VARNIX_BOT_HOST="127.0.0.1:$port"
+
+for set in $sets; do
+    out="$work/program/Files/$set"
+    ls "$work/www/files/$set" | sed "s|.*|url = \"http://127.0.0.1:$port/files/$set/&\"\noutput = \"$out/&\"|" >"$work/$set.curl"
+    sync_command="$sync_program update $set --dir $work/program --quiet"
+    curl_command="curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl"
+    fresh="rm -rf $out && mkdir -p $out && sync"
+    count=$(ls "$work/www/files/$set" | wc -l)
+    echo "== $count file(s) of $(du -k "$work/www/files/$set/f0.bin" | cut -f1) KiB =="
+    # Every command must fetch every file whole before its time counts.
+    for command in "$sync_command" "$curl_command"; do
+        eval "$fresh"
+        $command
+        diff -rq "$work/www/files/$set" "$out"
+    done
+    hyperfine ${HYPERFINE_OPTIONS:-} --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
+        --prepare "$fresh" \
+        -n "varnix-sync update" "$sync_command" \
+        -n "curl --parallel" "$curl_command" \
+        -n "curl, then sync" "$curl_command && sync -f $out"
+    eval "$fresh"
+    rss=$(peak $sync_command)
+    diff -rq "$work/www/files/$set" "$out"
+    python3 - "$work/$set.json" "$set" "$rss" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+name, rss_kib = sys.argv[2], int(sys.argv[3])
+sync = results["varnix-sync update"]
+# The targets: small files against curl followed by a sync, large ones against curl alone.
+targets = {"small": ("curl, then sync", 1.5), "large": ("curl --parallel", 1.0), "huge": ("curl --parallel", 1.0)}
+for other in ("curl --parallel", "curl, then sync"):
+    print(f"varnix-sync update / {other:16} = {sync / results[other]:.2f}")
+against, limit = targets[name]
+ratio = sync / results[against]
+print(f"target: / {against} <= {limit}: {ratio:.2f} ({'met' if ratio <= limit else 'missed'})")
+print(f"varnix-sync peak memory: {rss_kib / 1024:.1f} MiB max RSS (target <= 60 MB: "
+      f"{'met' if rss_kib * 1024 <= 60e6 else 'missed'})")
+PY
+    rm -rf "$out"
+done
+rm -rf "$work/www" "$work/program"

@@ -1,0 +1,322 @@
+#include "cli/SyncRun.h"
+
+#include "bot/BotFlows.h"
+#include "catalogue/CatalogueFlows.h"
+#include "catalogue/ProductList.h"
+#include "cli/SyncOptions.h"
+#include "cli/SyncReport.h"
+#include "cli/TerminalFlowView.h"
+#include "platform/FolderLock.h"
+#include "platform/HttpGet.h"
+#include "platform/StopSignals.h"
+#include "selfupdate/SelfUpdateFlow.h"
+#include "settings/LocalSettingsUnit.h"
+#include "transfer/DocumentFetch.h"
+#include "transfer/DownloadJobs.h"
+#include "transfer/Flow.h"
+#include "transfer/ParallelDownloads.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <memory>
+
+namespace varnix {
+
+namespace {
+// Every interface language uses the English catalogue, as in the window.
+const QString LangId = QStringLiteral("en");
+
+using TProduct = TTerminalFlowView::TProduct;
+
+// Ends a command early: its exit code, the summary's outcome, and what to
+// say (nothing when the flow has said it).
+struct TSyncEnd {
+    int code;
+    QString outcome;
+    QString error;
+};
+
+class TSync {
+public:
+    TSync(const TSyncOptions &options, TSyncReport &report)
+        : FOptions(options), FReport(report), FView(report, options.all), FFetch(FView),
+          FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment()}
+    {
+    }
+    int Run();
+
+private:
+    int RunCommand();
+    int ListProducts();
+    int Check();
+    int Update();
+    void OpenProgramFolder();
+    void NoticeNewerBuild();
+    void LoadProducts();
+    TProduct FindProduct();
+    void CheckProduct(const TProduct &product);
+    void DownloadProduct(const TProduct &product);
+    void EndFlow();
+    TLocalSettings &Settings();
+    // A closing sentence; the JSON summary says it instead.
+    void Conclude(const QString &text);
+    void Say(const QString &error);
+
+    const TSyncOptions &FOptions;
+    TSyncReport &FReport;
+    TTerminalFlowView FView;
+    TDocumentFetch FFetch;
+    const TFlow FFlow;
+    TDownloadJobList FJobs;
+    std::unique_ptr<TLocalSettings> FSettings;
+    QJsonObject FSummary;
+    QStringList FErrors;
+};
+
+int TSync::Run()
+{
+    int code = SyncFailed;
+    try {
+        code = RunCommand();
+    } catch (const TSyncEnd &end) {
+        code = end.code;
+        FSummary.insert(QStringLiteral("outcome"), end.outcome);
+        Say(end.error);
+    } catch (const TFolderBusy &busy) {
+        code = SyncFolderBusy;
+        FSummary.insert(QStringLiteral("outcome"), QStringLiteral("busy"));
+        Say(busy.Message());
+    } catch (const std::exception &error) {
+        const bool stopped = StopSignalled();
+        code = stopped ? SyncStopped : SyncFailed;
+        FSummary.insert(QStringLiteral("outcome"), stopped ? QStringLiteral("stopped") : QStringLiteral("failed"));
+        Say(stopped ? QStringLiteral("Stopped.") : ErrorMessage(error));
+    }
+    if (FReport.Json()) {
+        FSummary.insert(QStringLiteral("summary"), true);
+        FSummary.insert(QStringLiteral("exitCode"), code);
+        if (!FErrors.isEmpty())
+            FSummary.insert(QStringLiteral("error"), FErrors.join(u'\n'));
+        FReport.Result(FSummary);
+    }
+    return code;
+}
+
+int TSync::RunCommand()
+{
+    static const QString Commands[] = {QStringLiteral("products"), QStringLiteral("check"), QStringLiteral("update")};
+    FSummary.insert(QStringLiteral("command"), Commands[static_cast<int>(FOptions.command)]);
+    OpenProgramFolder();
+    NoticeNewerBuild();
+    switch (FOptions.command) {
+    case TSyncCommand::Products:
+        return ListProducts();
+    case TSyncCommand::Check:
+        return Check();
+    case TSyncCommand::Update:
+        break;
+    }
+    return Update();
+}
+
+// Product paths are relative to the program folder, as in the window.
+void TSync::OpenProgramFolder()
+{
+    const QString folder = QDir::toNativeSeparators(FOptions.programFolder);
+    if (!QFileInfo(FOptions.programFolder).isDir())
+        throw TSyncEnd{SyncUsage, QStringLiteral("failed"), QStringLiteral("There is no folder %1.").arg(folder)};
+    if (!QDir::setCurrent(FOptions.programFolder))
+        throw TSyncEnd{SyncFailed, QStringLiteral("failed"), QStringLiteral("Cannot enter the folder %1.").arg(folder)};
+    SetDownloadConnectionLimit();
+    const std::chrono::seconds timeout(FOptions.timeoutSeconds);
+    SetTransferTimeouts(timeout, timeout);
+}
+
+// Only the window installs a newer build of the updater; this program says
+// so and goes on.
+void TSync::NoticeNewerBuild()
+{
+    const QString updater = QDir(FOptions.programFolder).filePath(QStringLiteral(VARNIX_UPDATER_FILE_NAME));
+    if (FOptions.quiet || !QFileInfo(updater).isFile())
+        return;
+    try {
+        if (NewerBuildPublished(FFlow, updater))
+            FReport.Notice(QStringLiteral("A newer build of Varnix Updater is published; start the updater to "
+                                          "install it."));
+    } catch (const std::exception &) {
+        // A catalogue that cannot be read is the command's to report.
+    }
+}
+
+int TSync::ListProducts()
+{
+    LoadProducts();
+    for (const TProduct &product : FView.Products()) {
+        if (!FReport.Json()) {
+            FReport.Result(product.name);
+            continue;
+        }
+        FReport.Result(QJsonObject{
+            {QStringLiteral("product"), product.name},
+            {QStringLiteral("kind"), product.tag == BotProductTag ? QStringLiteral("bot") : QStringLiteral("catalogue")}});
+    }
+    FSummary.insert(QStringLiteral("products"), static_cast<int>(FView.Products().size()));
+    if (FView.FailureShown())
+        throw TSyncEnd{SyncFailed, QStringLiteral("failed"), FView.ErrorStatus()};
+    FSummary.insert(QStringLiteral("outcome"), QStringLiteral("listed"));
+    return SyncDone;
+}
+
+int TSync::Check()
+{
+    const TProduct product = FindProduct();
+    CheckProduct(product);
+    const QStringList files = FView.FilesToUpdate();
+    for (const QString &file : files) {
+        if (!FReport.Json()) {
+            FReport.Result(file);
+            continue;
+        }
+        FReport.Result(QJsonObject{{QStringLiteral("product"), product.name},
+                                   {QStringLiteral("file"), file},
+                                   {QStringLiteral("bytes"), QJsonValue::Null},
+                                   {QStringLiteral("outcome"), QStringLiteral("outdated")}});
+    }
+    FSummary.insert(QStringLiteral("files"), static_cast<int>(files.size()));
+    FSummary.insert(QStringLiteral("outcome"), files.isEmpty() ? QStringLiteral("current") : QStringLiteral("outdated"));
+    if (files.isEmpty()) {
+        Conclude(QStringLiteral("%1 is up to date.").arg(product.name));
+        return SyncDone;
+    }
+    Conclude(QStringLiteral("%1: %2 file(s) missing or different.").arg(product.name).arg(files.size()));
+    return SyncUpdatesAvailable;
+}
+
+int TSync::Update()
+{
+    const TProduct product = FindProduct();
+    CheckProduct(product);
+    const QStringList files = FView.FilesToUpdate();
+    FSummary.insert(QStringLiteral("files"), static_cast<int>(files.size()));
+    if (!files.isEmpty()) {
+        FReport.Notice(QStringLiteral("%1: downloading %2 file(s).").arg(product.name).arg(files.size()));
+        DownloadProduct(product);
+        CheckProduct(product);
+    }
+    const QStringList left = FView.FilesToUpdate();
+    FSummary.insert(QStringLiteral("downloaded"), FView.Downloaded());
+    FSummary.insert(QStringLiteral("bytes"), FView.DownloadedBytes());
+    FSummary.insert(QStringLiteral("failed"), QJsonArray::fromStringList(FView.FailedFiles()));
+    FSummary.insert(QStringLiteral("remaining"), QJsonArray::fromStringList(left));
+    if (!left.isEmpty())
+        throw TSyncEnd{SyncFailed, QStringLiteral("outdated"),
+                       QStringLiteral("%1 is not up to date: %2").arg(product.name, left.join(QStringLiteral(", ")))};
+    FSummary.insert(QStringLiteral("outcome"), QStringLiteral("current"));
+    Conclude(files.isEmpty() ? QStringLiteral("%1 is up to date.").arg(product.name)
+                             : QStringLiteral("%1 is up to date: %2 file(s) downloaded, %3.")
+                                   .arg(product.name)
+                                   .arg(FView.Downloaded())
+                                   .arg(FormatSize(FView.DownloadedBytes(), QLocale::c())));
+    return SyncDone;
+}
+
+void TSync::LoadProducts()
+{
+    FView.StartFlow({});
+    LoadProductList(FFlow, LangId);
+    EndFlow();
+}
+
+// The product of the selector's entry with exactly that text.
+TProduct TSync::FindProduct()
+{
+    FSummary.insert(QStringLiteral("product"), FOptions.product);
+    LoadProducts();
+    QStringList known;
+    for (const TProduct &product : FView.Products()) {
+        if (product.name == FOptions.product)
+            return product;
+        known << QStringLiteral("  ") + product.name;
+    }
+    // A list that failed does not show that the product is unknown.
+    if (FView.FailureShown())
+        throw TSyncEnd{SyncFailed, QStringLiteral("failed"), FView.ErrorStatus()};
+    throw TSyncEnd{SyncUsage, QStringLiteral("unknown product"),
+                   known.isEmpty() ? QStringLiteral("Unknown product \"%1\"; no product is published.")
+                                         .arg(FOptions.product)
+                                   : QStringLiteral("Unknown product \"%1\". The products are:\n%2")
+                                         .arg(FOptions.product, known.join(u'\n'))};
+}
+
+void TSync::CheckProduct(const TProduct &product)
+{
+    FView.StartFlow(product.name);
+    const TSettingsAccess settings = [this]() -> TLocalSettings & { return Settings(); };
+    if (product.tag == BotProductTag)
+        CheckBotProduct(FFlow, settings, LangId, product.name);
+    else
+        CheckCatalogueProduct(FFlow, settings, LangId, product.name);
+    EndFlow();
+    if (const QString failure = FView.FailedStatus(); !failure.isEmpty())
+        throw TSyncEnd{SyncFailed, QStringLiteral("failed"), failure};
+}
+
+void TSync::DownloadProduct(const TProduct &product)
+{
+    FView.StartFlow(product.name);
+    if (product.tag == BotProductTag)
+        DownloadBotProduct(FFlow, FJobs, LangId);
+    else
+        DownloadCatalogueProduct(FFlow, FJobs, LangId, product.name);
+    EndFlow();
+    if (const QString failure = FView.FailedStatus(); !failure.isEmpty())
+        throw TSyncEnd{SyncFailed, QStringLiteral("failed"), failure};
+}
+
+// After a flow: a stop ends the command; otherwise what the flow put in
+// message boxes is shown.
+void TSync::EndFlow()
+{
+    if (StopSignalled())
+        throw TSyncEnd{SyncStopped, QStringLiteral("stopped"), QStringLiteral("Stopped.")};
+    for (const QString &message : FView.TakeMessages())
+        Say(message);
+}
+
+TLocalSettings &TSync::Settings()
+{
+    if (!FSettings) {
+        FSettings = std::make_unique<TLocalSettings>(
+            QDir(FOptions.programFolder).filePath(QStringLiteral("Settings/updaterConfig.xml")));
+        if (const auto &unreadable = FSettings->Unreadable())
+            FReport.Error(UnreadableSettingsNotice(*unreadable));
+    }
+    return *FSettings;
+}
+
+void TSync::Conclude(const QString &text)
+{
+    if (!FReport.Json())
+        FReport.Notice(text);
+}
+
+void TSync::Say(const QString &error)
+{
+    if (error.isEmpty())
+        return;
+    FReport.Error(error);
+    FErrors << error;
+}
+} // namespace
+
+int RunSync(const TSyncOptions &options)
+{
+    TSyncReport report(options.json, options.quiet);
+    return TSync(options, report).Run();
+}
+
+} // namespace varnix

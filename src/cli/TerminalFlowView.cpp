@@ -1,0 +1,146 @@
+#include "cli/TerminalFlowView.h"
+
+#include "cli/SyncReport.h"
+#include "platform/StopSignals.h"
+#include "platform/TError.h"
+#include "transfer/DocumentFetch.h"
+#include "transfer/DownloadJobs.h"
+#include "transfer/ParallelDownloads.h"
+#include "transfer/PollPause.h"
+
+#include <QJsonObject>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace varnix {
+
+namespace {
+// How often the progress is drawn on a terminal, and written into a log.
+constexpr qint64 RedrawMs = 100;
+constexpr qint64 LogLineMs = 1000;
+
+QString FileOutcome(const QString &failure)
+{
+    if (failure.isEmpty())
+        return QStringLiteral("downloaded");
+    return failure == TransferStoppedText ? QStringLiteral("stopped") : QStringLiteral("failed");
+}
+} // namespace
+
+TTerminalFlowView::TTerminalFlowView(TSyncReport &report, bool includeIgnored)
+    : FReport(report), FIncludeIgnored(includeIgnored)
+{
+}
+
+void TTerminalFlowView::StartFlow(const QString &product)
+{
+    FProduct = product;
+    FErrorStatus.clear();
+    FLastStatusFailed = false;
+    FMessageShown = false;
+    FMessages.clear();
+}
+
+QStringList TTerminalFlowView::FilesToUpdate() const
+{
+    QStringList files;
+    for (const auto &[name, ticked] : FRows)
+        if (ticked)
+            files << name;
+    return files;
+}
+
+void TTerminalFlowView::SetDownloading(bool downloading)
+{
+    if (!downloading) {
+        FReport.EndProgress();
+        return;
+    }
+    FDownloaded = 0;
+    FDownloadedBytes = 0;
+    FFailedFiles.clear();
+}
+
+void TTerminalFlowView::ShowStatus(const QString &text)
+{
+    // A failed fetch shows the status with its reason, then without it.
+    const QString failed = CheckErrorStatus();
+    FLastStatusFailed = text.startsWith(failed);
+    if (FLastStatusFailed && (text.size() > failed.size() || FErrorStatus.isEmpty()))
+        FErrorStatus = text;
+}
+
+void TTerminalFlowView::SetTotalRange(int maximum) { FMeter.Start(maximum); }
+
+void TTerminalFlowView::AddRow(const QString &listName, bool ticked)
+{
+    FRows.emplace_back(listName, ticked || FIncludeIgnored);
+}
+
+QHash<QString, bool> TTerminalFlowView::RowTicks() const
+{
+    QHash<QString, bool> ticks;
+    // The first row of a name decides, as in the window.
+    for (const auto &[name, ticked] : FRows)
+        if (const QString key = name.toCaseFolded(); !ticks.contains(key))
+            ticks.insert(key, ticked);
+    return ticks;
+}
+
+void TTerminalFlowView::RemoveRow(const QString &listName)
+{
+    const auto row = std::find_if(FRows.begin(), FRows.end(), [&listName](const auto &entry) {
+        return entry.first.compare(listName, Qt::CaseInsensitive) == 0;
+    });
+    if (row != FRows.end())
+        FRows.erase(row);
+}
+
+void TTerminalFlowView::ShowBatchBytes(qint64 received, qint64 awaited)
+{
+    FMeter.Bytes(received, awaited);
+    if (FMeter.Due(FReport.ProgressRedraws() ? RedrawMs : LogLineMs))
+        FReport.Progress(FMeter.Text());
+}
+
+void TTerminalFlowView::ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure)
+{
+    FMeter.FileEnded(bytes);
+    if (failure.isEmpty()) {
+        ++FDownloaded;
+        FDownloadedBytes += bytes;
+    } else {
+        FFailedFiles << listName;
+    }
+    if (FReport.Json()) {
+        QJsonObject line{{QStringLiteral("product"), FProduct},
+                         {QStringLiteral("file"), listName},
+                         {QStringLiteral("bytes"), bytes},
+                         {QStringLiteral("outcome"), FileOutcome(failure)}};
+        if (!failure.isEmpty())
+            line.insert(QStringLiteral("error"), failure);
+        FReport.Result(line);
+    } else if (failure.isEmpty() && !FReport.Quiet()) {
+        // Failures are named together in the batch's message.
+        FReport.Result(QStringLiteral("downloaded %1 (%2)").arg(listName, FormatSize(bytes, QLocale::c())));
+    }
+}
+
+void TTerminalFlowView::ShowMessage(const TFlowMessage &message)
+{
+    FMessageShown = true;
+    FMessages << message.text.trimmed();
+}
+
+void TTerminalFlowView::HandleMessages()
+{
+    ProcessMessages();
+    // Ends a check or a list at once; a batch and a fetch stop by asking.
+    if (StopRequested())
+        throw TError(TransferStoppedText);
+}
+
+bool TTerminalFlowView::StopRequested() const { return StopSignalled(); }
+
+} // namespace varnix

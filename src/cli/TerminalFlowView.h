@@ -1,0 +1,91 @@
+#pragma once
+#include "cli/BatchMeter.h"
+#include "transfer/FlowView.h"
+
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace varnix {
+
+class TSyncReport;
+
+// The flow view of varnix-sync: it keeps the product list and the file
+// rows that the window would show, remembers the failures the flows report
+// through the status line and message boxes, and writes each downloaded
+// file and the progress of a batch to the report.
+class TTerminalFlowView final : public TFlowView {
+public:
+    struct TProduct {
+        QString name;
+        int tag;
+    };
+
+    // `includeIgnored`: a file on the ignore list counts as if ticked.
+    TTerminalFlowView(TSyncReport &report, bool includeIgnored);
+
+    // Forgets the failures the last flow reported; `product` names the
+    // files of a batch in JSON lines.
+    void StartFlow(const QString &product);
+    const std::vector<TProduct> &Products() const { return FProducts; }
+    // The listed files that count, in the order listed.
+    QStringList FilesToUpdate() const;
+    // The failure that the flow's last status reports, with its reason;
+    // empty when the last status is no failure.
+    QString FailedStatus() const { return FLastStatusFailed ? FErrorStatus : QString(); }
+    // Whether the flow reported any failure, as a status or a message.
+    bool FailureShown() const { return !FErrorStatus.isEmpty() || FMessageShown; }
+    const QString &ErrorStatus() const { return FErrorStatus; }
+    // The texts of the message boxes shown since the last call.
+    QStringList TakeMessages() { return std::exchange(FMessages, {}); }
+    // The files of the last batch.
+    int Downloaded() const { return FDownloaded; }
+    qint64 DownloadedBytes() const { return FDownloadedBytes; }
+    const QStringList &FailedFiles() const { return FFailedFiles; }
+
+    void SetCommandsEnabled(bool) override {}
+    void SetDownloadEnabled(bool) override {}
+    void SetDownloading(bool downloading) override;
+    void ShowStatus(const QString &text) override;
+    void SetProgressRange(int) override {}
+    void SetProgress(int) override {}
+    void ShowProgressBar() override {}
+    void SetTotalRange(int maximum) override;
+    void SetTotalProgress(int) override {}
+    void AdvanceTotalProgress(int) override {}
+    void ClearRows() override { FRows.clear(); }
+    void AddRow(const QString &listName, bool ticked) override;
+    int RowCount() const override { return static_cast<int>(FRows.size()); }
+    QHash<QString, bool> RowTicks() const override;
+    void RemoveRow(const QString &listName) override;
+    void SetRowProgress(const QString &, const QString &) override {}
+    void ClearRowProgress() override {}
+    void RepaintRows() override {}
+    void ShowBatchBytes(qint64 received, qint64 awaited) override;
+    void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) override;
+    void ClearProducts() override { FProducts.clear(); }
+    void AddProduct(const QString &name, int tag) override { FProducts.push_back({name, tag}); }
+    void ShowNews(const QString &) override {}
+    void ShowMessage(const TFlowMessage &message) override;
+    // Nobody is asked anything: the answer is the default, no.
+    bool Ask(const TFlowMessage &) override { return false; }
+    void HandleMessages() override;
+    bool StopRequested() const override;
+
+private:
+    TSyncReport &FReport;
+    const bool FIncludeIgnored;
+    QString FProduct;
+    std::vector<TProduct> FProducts;
+    std::vector<std::pair<QString, bool>> FRows; // name, ticked
+    QString FErrorStatus;
+    bool FLastStatusFailed = false;
+    bool FMessageShown = false;
+    QStringList FMessages;
+    int FDownloaded = 0;
+    qint64 FDownloadedBytes = 0;
+    QStringList FFailedFiles;
+    TBatchMeter FMeter;
+};
+
+} // namespace varnix
