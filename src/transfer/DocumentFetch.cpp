@@ -71,7 +71,8 @@ int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text
         throw TError(QStringLiteral("Cannot create a temporary file: %1").arg(temporary.errorString()));
     temporary.close();
 
-    TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes, .durable = false});
+    TFileDownload worker(Host, Path, temporary.fileName(),
+                         {.maxBytes = MaxDocumentBytes, .durable = false, .timeouts = FServices.timeouts});
     RunWorker(worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
         ui->lblStatus->setText(Localize(QStringLiteral("Status: error while checking for updates")) +
@@ -88,7 +89,8 @@ int TmainForm::FetchText(const QString &Host, const QString &Path, QString &Text
 
 int TmainForm::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
 {
-    TFileDownload worker(Host, Path, Destination, {.agent = FileModeAgent, .requireLength = true});
+    TFileDownload worker(Host, Path, Destination,
+                         {.agent = FileModeAgent, .requireLength = true, .timeouts = FServices.timeouts});
     bool announced = false;
     qint64 shown = 0;
     RunWorker(worker, [&] {

@@ -15,14 +15,6 @@ QChar FoldAsciiLetter(QChar c)
     return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
 }
 
-QString FoldAsciiLetters(const QString &text)
-{
-    QString folded = text;
-    for (QChar &c : folded)
-        c = FoldAsciiLetter(c);
-    return folded;
-}
-
 // n / unit rounded half away from zero to `decimals` places, written
 // without trailing zeros: the float patterns "0" and "0.##".
 QString FormatUnits(qint64 n, qint64 unit, int decimals, const QLocale &locale)
@@ -57,9 +49,17 @@ TDownloadJob SplitJob(const QString &job)
     return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
+QString DestinationJobKey(const QString &destination)
+{
+    QString folded = destination;
+    for (QChar &c : folded)
+        c = FoldAsciiLetter(c);
+    return folded;
+}
+
 void TDownloadJobList::Add(const TDownloadJob &job)
 {
-    const QString destination = FoldAsciiLetters(job.destination);
+    const QString destination = DestinationJobKey(job.destination);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);
@@ -83,8 +83,10 @@ QString FormatSize(qint64 n, const QLocale &locale)
     return FormatUnits(n, MiB, 2, locale) + QStringLiteral(" MB");
 }
 
-QString FileProgressText(qint64 received, qint64 expected)
+QString FileProgressText(qint64 received, qint64 expected, int retry, int retries)
 {
+    if (retry > 0)
+        return Localize(QStringLiteral("Retrying (%1 of %2)...")).arg(retry).arg(retries);
     if (received == 0 && expected < 0)
         return Localize(QStringLiteral("Waiting for data..."));
     return FormatSize(received) + QStringLiteral(" / ") + FormatSize(expected);

@@ -1,135 +1,49 @@
 #include "ParallelDownloads.h"
 
+#include "PartFiles.h"
+#include "PartReceiver.h"
+#include "RetryPolicy.h"
+#include "catalogue/Utils.h"
 #include "platform/ConnectionLimit.h"
 #include "platform/DurableFile.h"
-#include "platform/HttpGet.h"
+#include "platform/ReusableThreads.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
-#include "platform/ReusableThreads.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
-
-#include <cerrno>
-
-#include <functional>
 
 namespace varnix {
 
 namespace {
-// Thrown inside the worker to end its steps with a text.
-struct TransferFailure {
-    QString text;
-};
+// A try that moved the part forward by this much is followed at once by the
+// next, which is no retry: a connection that breaks now and then still
+// brings a large file in steadily. The part must grow past its size of the
+// try before, so that this ends even with a server that changes the file
+// at every request.
+constexpr qint64 ResumeAtOnceAfter = 1024 * 1024;
 
-// Writes the body to the part file once the final response has passed the
-// status and length checks.
-class PartFileReceiver final : public HttpReceiver {
-public:
-    PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
-                     std::function<void(int, qint64)> onHeaders, std::function<void(qint64)> onReceived)
-        : FDestination(destination), FPart(part), FOptions(options), FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
-    {
-        FPending.reserve(ChunkSize);
-    }
-
-    bool OnHeaders(int status, qint64 contentLength, bool lengthHeaderPresent) override
-    {
-        FOnHeaders(status, contentLength);
-        if (status != 200) {
-            failure = QStringLiteral("HTTP %1").arg(status);
-            return false;
-        }
-        expected = contentLength;
-        if (FOptions.maxBytes >= 0 && contentLength > FOptions.maxBytes) {
-            failure = TooLargeText();
-            return false;
-        }
-        if (FOptions.requireLength && !lengthHeaderPresent) {
-            systemError = InternetError::HeaderNotFound;
-            return false;
-        }
-        // A required length must read as a 32-bit unsigned number.
-        if (FOptions.requireLength && (contentLength < 0 || contentLength > 0xFFFFFFFFLL)) {
-            systemError = InternetError::InvalidHeader;
-            return false;
-        }
-        if (FOptions.requireLength && contentLength == 0)
-            return false;
-        if (IsReadOnlyFile(FDestination)) {
-            failure = CannotCreateText(FDestination, SystemErrorDescription(EACCES));
-            return false;
-        }
-        // Created anew: a leftover part file is removed first, so that a
-        // link standing in its place is never written through.
-        QFile::remove(FPart.fileName());
-        if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            failure = CannotCreateText(FPart.fileName(), FPart.errorString());
-            return false;
-        }
+// Whether the finished part hashes to what the file must hash to.
+bool HasExpectedHashes(const QString &part, const TTransferOptions &options)
+{
+    if (options.expectedCrc32 && FileCrc32(part) != *options.expectedCrc32)
+        return false;
+    if (options.expectedSha256.isEmpty())
         return true;
-    }
-
-    bool OnData(const char *data, qsizetype size) override
-    {
-        if (FOptions.maxBytes >= 0 && total + size > FOptions.maxBytes) {
-            failure = TooLargeText();
-            return false;
-        }
-        FPending.append(data, size);
-        total += size;
-        FOnReceived(total);
-        return FPending.size() < ChunkSize || WritePending();
-    }
-
-    // Writes the bytes held back; false, with the failure set, when the
-    // write fails.
-    bool WritePending()
-    {
-        if (FPart.write(FPending) != FPending.size()) {
-            failure = QStringLiteral("Stream write error");
-            return false;
-        }
-        FWritten += FPending.size();
-        FPending.truncate(0);
-        if (FWritten - FWrittenBack >= WritebackStep) {
-            StartWriteback(FPart.handle(), FWrittenBack, FWritten - FWrittenBack);
-            FWrittenBack = FWritten;
-        }
-        return true;
-    }
-
-    static QString CannotCreateText(const QString &path, const QString &reason)
-    {
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
-    }
-
-    QString TooLargeText() const
-    {
-        return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
-    }
-
-    qint64 expected = -1;
-    qint64 total = 0;
-    int systemError = 0;
-    QString failure;
-
-private:
-    // The library hands over small pieces; the file is written in chunks
-    // of this size.
-    static constexpr qsizetype ChunkSize = 65536;
-    // Writing to the disk while the body still arrives keeps the final
-    // sync short.
-    static constexpr qint64 WritebackStep = 8 * 1024 * 1024;
-    QByteArray FPending;
-    qint64 FWritten = 0;
-    qint64 FWrittenBack = 0;
-    const QString &FDestination;
-    QFile &FPart;
-    const TTransferOptions &FOptions;
-    std::function<void(int, qint64)> FOnHeaders;
-    std::function<void(qint64)> FOnReceived;
-};
+    QFile file(part);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result() == options.expectedSha256;
+}
 } // namespace
+
+// How one try ended.
+struct TFileDownload::TTry {
+    enum Outcome { Done, Failed, StartOver, Progressed } outcome = Failed;
+    QString text;
+    bool transient = false;
+    std::optional<std::chrono::milliseconds> retryAfter = std::nullopt;
+};
 
 TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
                              TTransferOptions options)
@@ -137,7 +51,15 @@ TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QStr
 {
 }
 
-TFileDownload::~TFileDownload() { WaitUntilEnded(); }
+TFileDownload::~TFileDownload()
+{
+    {
+        std::lock_guard guard(FLock);
+        FAbandoned = true;
+    }
+    FAbandonedSignal.notify_all();
+    WaitUntilEnded();
+}
 
 void TFileDownload::Start()
 {
@@ -175,10 +97,18 @@ void TFileDownload::GetProgress(qint64 &Received, qint64 &Expected) const
     Expected = FExpected;
 }
 
-void TFileDownload::SetExpected(qint64 expected)
+int TFileDownload::PendingRetry() const
 {
     std::lock_guard guard(FLock);
+    return FPendingRetry;
+}
+
+void TFileDownload::SetAnswered(qint64 received, qint64 expected)
+{
+    std::lock_guard guard(FLock);
+    FReceived = received;
     FExpected = expected;
+    FPendingRetry = 0;
 }
 
 void TFileDownload::SetReceived(qint64 received)
@@ -189,44 +119,96 @@ void TFileDownload::SetReceived(qint64 received)
 
 void TFileDownload::Execute()
 {
-    const QString partName = PartFileName(FDestination);
-    QFile part(partName);
     try {
-        PartFileReceiver receiver(
-            FDestination, part, FOptions,
-            [this](int status, qint64 expected) {
-                FStatus = status;
-                if (status == 200)
-                    SetExpected(expected);
-            },
-            [this](qint64 received) { SetReceived(received); });
-        const HttpOutcome outcome = HttpGet({FHost, FUrl, FOptions.agent}, receiver);
-        if (!receiver.failure.isEmpty())
-            throw TransferFailure{receiver.failure};
-        if (receiver.systemError || outcome.systemError) {
-            FSystemError = receiver.systemError ? receiver.systemError : outcome.systemError;
-            throw TransferFailure{SystemErrorText(FSystemError)};
+        int retry = 0;
+        for (;;) {
+            const TTry result = RunTry();
+            if (result.outcome == TTry::Done)
+                return;
+            if (result.outcome != TTry::Failed)
+                continue;
+            if (!result.transient || retry == FOptions.retries || !WaitToRetry(++retry, result.retryAfter)) {
+                ErrorText = result.text;
+                return;
+            }
         }
-        if (!part.isOpen()) // a required length of 0: nothing to put in place
-            throw TransferFailure{QStringLiteral("Incomplete download")};
-        if (!receiver.WritePending())
-            throw TransferFailure{receiver.failure};
-        part.close();
-        if (receiver.expected >= 0 && receiver.total != receiver.expected)
-            throw TransferFailure{QStringLiteral("Incomplete download")};
-        if (const int error = FOptions.durable ? ReplaceFileDurably(partName, FDestination)
-                                               : RenameFile(partName, FDestination)) {
-            FSystemError = error;
-            throw TransferFailure{SystemErrorText(error)};
-        }
-    } catch (const TransferFailure &failure) {
-        ErrorText = failure.text;
     } catch (const std::exception &error) {
         ErrorText = ErrorMessage(error);
+        RemovePart(FDestination);
+    }
+}
+
+TFileDownload::TTry TFileDownload::RunTry()
+{
+    FStatus = 0;
+    FSystemError = 0;
+    QFile part(PartFileName(FDestination));
+    const TResumePoint resume = FOptions.resume ? ResumePointOf(FDestination, part) : TResumePoint{};
+    PartFileReceiver receiver(
+        FDestination, part, FOptions, resume,
+        [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
+        [this](qint64 received) { SetReceived(received); });
+    HttpRequest request{FHost, FUrl, FOptions.agent, FOptions.timeouts};
+    if (resume.offset > 0)
+        request.headers = {"Range: bytes=" + QByteArray::number(resume.offset) + '-',
+                           "If-Range: " + resume.identity.Validator()};
+    const HttpOutcome outcome = HttpGet(request, receiver);
+    FStatus = receiver.status;
+
+    TTry result;
+    if (receiver.startOver) {
+        result.outcome = TTry::StartOver;
+    } else if (!receiver.failure.isEmpty()) {
+        // Only a refusing status may pass; the part's own troubles do not.
+        result.text = receiver.failure;
+        result.transient = IsTransientStatus(receiver.status);
+        result.retryAfter = RetryAfterWait(receiver.retryAfter, QDateTime::currentDateTimeUtc());
+    } else if (receiver.systemError) {
+        FSystemError = receiver.systemError;
+        result.text = SystemErrorText(FSystemError);
+    } else if (part.isOpen() && !receiver.WritePending()) {
+        result.text = receiver.failure;
+    } else if (outcome.systemError) {
+        FSystemError = outcome.systemError;
+        result.text = SystemErrorText(FSystemError);
+        if (!outcome.proxy.isEmpty())
+            result.text += QStringLiteral(" (proxy %1)").arg(outcome.proxy);
+        result.transient = IsTransientError(FSystemError);
+    } else if (!part.isOpen()) { // a required length of 0: nothing to put in place
+        result.text = QStringLiteral("Incomplete download");
+    } else if (receiver.expected >= 0 && receiver.InHand() != receiver.expected) {
+        // The connection ended before the announced end.
+        result.text = QStringLiteral("Incomplete download");
+        result.transient = true;
+    } else {
+        part.close();
+        if (!HasExpectedHashes(part.fileName(), FOptions)) {
+            result.text = QStringLiteral("The downloaded file does not match its checksum");
+        } else if (const int error = FOptions.durable ? ReplaceFileDurably(part.fileName(), FDestination)
+                                                      : RenameFile(part.fileName(), FDestination)) {
+            FSystemError = error;
+            result.text = SystemErrorText(error);
+        } else {
+            result.outcome = TTry::Done;
+        }
     }
     part.close();
-    if (QFile::exists(partName))
-        QFile::remove(partName);
+    const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
+    if (!keep)
+        RemovePart(FDestination);
+    else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter)
+        result.outcome = TTry::Progressed;
+    return result;
+}
+
+bool TFileDownload::WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter)
+{
+    const auto pause = RetryPause(retry, FOptions.firstRetryPause, retryAfter);
+    // Between tries the worker holds no connection: another worker may use
+    // the host's connection meanwhile.
+    std::unique_lock guard(FLock);
+    FPendingRetry = retry;
+    return !FAbandonedSignal.wait_for(guard, pause, [this] { return FAbandoned; });
 }
 
 void SetDownloadConnectionLimit()

@@ -1,14 +1,19 @@
 #pragma once
+#include "platform/HttpGet.h"
+
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace varnix {
 
-// How a worker talks to the server. The defaults are those of the download
-// batch and the document fetch.
+// How a worker talks to the server. The defaults are those of the document
+// fetch: one try, nothing kept of a failed one.
 struct TTransferOptions {
     QByteArray agent = "VarnixUpdater";
     // A response without Content-Length fails with the internet error
@@ -20,12 +25,27 @@ struct TTransferOptions {
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
+    HttpTimeouts timeouts = {};
+    // How many more tries a transient failure gets (see RetryPolicy.h), and
+    // the pause before the first of them; it doubles for each further one.
+    int retries = 0;
+    std::chrono::milliseconds firstRetryPause{1000};
+    // Whether a part cut off by a transient failure stays for a later try,
+    // also of a later run, to ask only for the rest.
+    bool resume = false;
+    // What the whole file must hash to before it is put in place; none: not
+    // checked. The SHA-256 is the digest's 32 bytes.
+    std::optional<std::uint32_t> expectedCrc32 = std::nullopt;
+    QByteArray expectedSha256 = {};
 };
 
+// The batch's files are retried and resumed.
+inline constexpr int BatchRetries = 3;
+
 // One HTTP GET of one file into place, on a thread of its own. The body is
-// written beside the destination as ".download-part" and renamed over the
-// destination only when it arrived whole. A worker runs once; the thread it
-// ran on serves later workers.
+// written beside the destination as its part (PartFiles.h) and renamed over
+// the destination only when it arrived whole and matches the hashes it must
+// have. A worker runs once; the thread it ran on serves later workers.
 class TFileDownload {
 public:
     TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
@@ -45,8 +65,12 @@ public:
     // Waits for the run to end.
     void WaitUntilEnded();
 
-    // Bytes received so far and the announced length (-1: none yet).
+    // Bytes of the file received so far (a resumed part's included) and its
+    // announced length (-1: none yet).
     void GetProgress(qint64 &Received, qint64 &Expected) const;
+    // While a retry waits for its turn or for its answer: its number, from
+    // 1; otherwise 0.
+    int PendingRetry() const;
 
     // Empty after success; the failure's text after a failure. Read it only
     // after the run has ended.
@@ -57,14 +81,12 @@ public:
     int Status() const { return FStatus; }
     int SystemError() const { return FSystemError; }
 
-    static QString PartFileName(const QString &destination)
-    {
-        return destination + QStringLiteral(".download-part");
-    }
-
 private:
+    struct TTry;
     void Execute();
-    void SetExpected(qint64 expected);
+    TTry RunTry();
+    bool WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter);
+    void SetAnswered(qint64 received, qint64 expected);
     void SetReceived(qint64 received);
 
     const QString FHost;
@@ -74,6 +96,10 @@ private:
     mutable std::mutex FLock;
     qint64 FReceived = 0;
     qint64 FExpected = -1;
+    int FPendingRetry = 0;
+    // Set when the owner goes: a pause before a retry ends at once.
+    bool FAbandoned = false;
+    std::condition_variable FAbandonedSignal;
     int FStatus = 0;
     int FSystemError = 0;
     // Hands the results over to the owner at the end of the run.

@@ -8,6 +8,7 @@
 #include "ui_frmMain.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,8 +275,9 @@ TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Locked/locked.dll")), "old locked");
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     const QString message = servers.program.boxes.shown[0].text;
-    EXPECT_TRUE(message.contains(QStringLiteral("marked.dll: Cannot create file \"%1\". Permission denied\n")
-                                     .arg(servers.program.PathOf(QStringLiteral("Marked/marked.dll")))))
+    // The system refuses to replace the marked file, as it would refuse
+    // the move into place.
+    EXPECT_TRUE(message.contains(QStringLiteral("marked.dll: System Error.  Code: %1.\nPermission denied\n").arg(EACCES)))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
                                      .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))

@@ -47,8 +47,15 @@ TestProgram::TestProgram(const QString &parentFolder) : FFolder(parentFolder + Q
 
 AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
 {
-    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {},
-            &balloons};
+    return {PathOf(QStringLiteral("Varnix Updater")),
+            {catalogueHost, botHost},
+            &boxes,
+            &urls,
+            &processes,
+            {},
+            &balloons,
+            timeouts,
+            std::chrono::milliseconds(10)};
 }
 
 void TestProgram::WriteFile(const QString &relative, const QByteArray &content) const

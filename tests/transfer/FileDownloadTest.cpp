@@ -1,7 +1,7 @@
 #include "platform/ConnectionLimit.h"
-#include "platform/HttpGet.h"
 #include "support/LoopbackHttpServer.h"
 #include "transfer/ParallelDownloads.h"
+#include "transfer/PartFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +36,6 @@ void WriteAll(const QString &path, const QByteArray &content)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
 }
-
-// Shortens the time-outs for one test and puts the real ones back.
-struct ShortTimeouts {
-    explicit ShortTimeouts(std::chrono::milliseconds receive) { SetTransferTimeouts(2000ms, receive); }
-    ~ShortTimeouts() { SetTransferTimeouts(30000ms, 30000ms); }
-};
 
 class FileDownload : public ::testing::Test {
 protected:
@@ -105,7 +99,7 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
         server.Serve("/file", entry.route);
         WriteAll(Destination(), "old content");
         // A part file left by an earlier run is overwritten, never appended to.
-        WriteAll(TFileDownload::PartFileName(Destination()),
+        WriteAll(PartFileName(Destination()),
                  "leftover from an earlier run, longer than some bodies");
 
         EXPECT_EQ(Download("/file", Destination()), entry.error);
@@ -119,7 +113,7 @@ TEST_F(FileDownload, APartFileLinkIsReplacedNotWrittenThrough)
     QTemporaryDir outside;
     const QString target = outside.filePath(QStringLiteral("victim"));
     WriteAll(target, "must stay");
-    ASSERT_TRUE(QFile::link(target, TFileDownload::PartFileName(Destination())));
+    ASSERT_TRUE(QFile::link(target, PartFileName(Destination())));
     server.Serve("/file", Route::Ok("new"));
     EXPECT_EQ(Download("/file", Destination()), QString());
     EXPECT_EQ(ReadAll(Destination()), "new");
@@ -151,9 +145,8 @@ TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
 
 TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
 {
-    ShortTimeouts timeouts(800ms);
     server.Serve("/stall", Route::Stall());
-    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination());
+    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination(), {.timeouts = {2000ms, 800ms}});
     worker.GetProgress(received, expected);
     EXPECT_EQ(received, 0);
     EXPECT_EQ(expected, -1);
@@ -198,7 +191,7 @@ TEST_F(FileDownload, AMissingFolderIsReportedWithThePartFileName)
     const QString destination = Destination() + QStringLiteral("-folder/file.bin");
     EXPECT_EQ(Download("/file", destination),
               QStringLiteral("Cannot create file \"%1\". No such file or directory")
-                  .arg(TFileDownload::PartFileName(destination)));
+                  .arg(PartFileName(destination)));
 }
 
 TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
