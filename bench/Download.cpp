@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-// bench_download HOST PATH DESTINATION: fetches one file into place.
+// bench_download HOST PATH DESTINATION: fetches one file into place as the
+// batch does, retried and resumed.
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -12,7 +13,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_download HOST PATH DESTINATION\n");
         return 2;
     }
-    varnix::TFileDownload worker(arguments[1], arguments[2], arguments[3]);
+    varnix::TFileDownload worker(arguments[1], arguments[2], arguments[3],
+                                 {.retries = varnix::BatchRetries, .resume = true});
     worker.Start();
     worker.WaitUntilEnded();
     if (!worker.ErrorText.isEmpty()) {

@@ -142,7 +142,8 @@ TFileDownload::TTry TFileDownload::RunTry()
 {
     FStatus = 0;
     FSystemError = 0;
-    QFile part(PartFileName(FDestination));
+    const QString partName = PartFileName(FDestination);
+    QFile part(partName);
     const TResumePoint resume = FOptions.resume ? ResumePointOf(FDestination, part) : TResumePoint{};
     PartFileReceiver receiver(
         FDestination, part, FOptions, resume,
@@ -182,10 +183,10 @@ TFileDownload::TTry TFileDownload::RunTry()
         result.transient = true;
     } else {
         part.close();
-        if (!HasExpectedHashes(part.fileName(), FOptions)) {
+        if (!HasExpectedHashes(partName, FOptions)) {
             result.text = QStringLiteral("The downloaded file does not match its checksum");
-        } else if (const int error = FOptions.durable ? ReplaceFileDurably(part.fileName(), FDestination)
-                                                      : RenameFile(part.fileName(), FDestination)) {
+        } else if (const int error = FOptions.durable ? ReplaceFileDurably(partName, FDestination)
+                                                      : RenameFile(partName, FDestination)) {
             FSystemError = error;
             result.text = SystemErrorText(error);
         } else {

@@ -102,6 +102,7 @@ bool PartFileReceiver::StartPart(const HttpResponseHead &head)
     // Created anew: a leftover part file is removed first, so that a link
     // standing in its place is never written through.
     FPart.close();
+    FPart.setFileName(PartFileName(FDestination)); // a part opened for appending loses its name
     RemovePart(FDestination);
     if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());

@@ -35,7 +35,10 @@ std::optional<std::chrono::milliseconds> RetryAfterWait(const QByteArray &value,
     bool isNumber = false;
     qint64 seconds = value.trimmed().toLongLong(&isNumber);
     if (!isNumber) {
-        const QDateTime at = QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
+        // The HTTP date, always in GMT.
+        QDateTime at = QDateTime::fromString(QString::fromLatin1(value.trimmed()),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        at.setTimeSpec(Qt::UTC);
         if (!at.isValid())
             return std::nullopt;
         seconds = qMax<qint64>(0, now.secsTo(at));

@@ -1,67 +1,16 @@
 #include "platform/ConnectionLimit.h"
-#include "support/LoopbackHttpServer.h"
-#include "transfer/ParallelDownloads.h"
 #include "transfer/PartFiles.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "WorkerFixture.h"
 
 #include <chrono>
 #include <thread>
 
 using namespace varnix;
-using test::Route;
+using namespace varnix::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray Pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>('a' + i % 26);
-    return bytes;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-class FileDownload : public ::testing::Test {
-protected:
-    QString Destination() const { return FFolder.filePath(QStringLiteral("file.bin")); }
-    QStringList FilesInFolder() const
-    {
-        return QDir(FFolder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
-    // Runs a worker on `path` to its end; returns its ErrorText.
-    QString Download(const QByteArray &path, const QString &destination)
-    {
-        TFileDownload worker(server.Host(), QString::fromLatin1(path), destination);
-        worker.Start();
-        worker.WaitUntilEnded();
-        worker.GetProgress(received, expected);
-        return worker.ErrorText;
-    }
-
-    test::LoopbackHttpServer server;
-    qint64 received = 0;
-    qint64 expected = 0;
-
-private:
-    QTemporaryDir FFolder;
-};
+class FileDownload : public WorkerTest {};
 
 struct WorkerCase {
     const char *name;
@@ -200,7 +149,7 @@ TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
     SetDownloadConnectionLimit(); // a second run is as good as the first
     EXPECT_EQ(ConnectionsPerHost(), DownloadConnectionLimit);
 
-    test::LoopbackHttpServer server;
+    LoopbackHttpServer server;
     // About a second each, so that all of them overlap even on a loaded
     // machine; close-delimited, so a client ends only after the server has
     // counted its connection as closed.
