@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     varnix::TFileDownload worker(arguments[1], arguments[2], arguments[3],
-                                 {.retries = varnix::BatchRetries, .resume = true});
+                                 varnix::BatchTransferOptions({}, std::chrono::seconds(1)));
     worker.Start();
     worker.WaitUntilEnded();
     if (!worker.ErrorText.isEmpty()) {

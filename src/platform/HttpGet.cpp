@@ -207,7 +207,8 @@ HttpOutcome FailureOf(int error, const Transfer &transfer, const QString &proxy)
 {
     if (proxy.isEmpty() || transfer.statusLineSeen)
         return {error};
-    return {error == InternetError::CannotConnect ? InternetError::ProxyUnreachable : error, ProxyShownName(proxy)};
+    return {error == InternetError::CannotConnect ? InternetError::ProxyUnreachable : error,
+            ProxyShownName(proxy)};
 }
 } // namespace
 

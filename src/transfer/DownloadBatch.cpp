@@ -126,11 +126,9 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob job = SplitJob(FJobs[FStarted]);
     slot.name = JobFileName(job.destination);
-    slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination,
-                                                  TTransferOptions{.timeouts = F.FServices.timeouts,
-                                                                   .retries = BatchRetries,
-                                                                   .firstRetryPause = F.FServices.firstRetryPause,
-                                                                   .resume = true});
+    slot.worker = std::make_unique<TFileDownload>(
+        job.host, job.url, job.destination,
+        BatchTransferOptions(F.FServices.timeouts, F.FServices.firstRetryPause));
     FPause.Watch(*slot.worker);
     slot.worker->Start();
     ++FStarted;
@@ -156,7 +154,8 @@ void TDownloadBatch::ShowProgress()
             totalReceived += received;
             totalExpected += expected;
         }
-        F.FFileProgress->Set(slot.name, FileProgressText(received, expected, slot.worker->PendingRetry(), BatchRetries));
+        F.FFileProgress->Set(slot.name,
+                             FileProgressText(received, expected, slot.worker->PendingRetry(), BatchRetries));
     }
     // The bar shows the transfers in flight; while one size is unknown
     // there is no honest position to show.

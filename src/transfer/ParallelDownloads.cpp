@@ -40,10 +40,16 @@ bool HasExpectedHashes(const QString &part, const TTransferOptions &options)
 // How one try ended.
 struct TFileDownload::TTry {
     enum Outcome { Done, Failed, StartOver, Progressed } outcome = Failed;
-    QString text;
+    QString text = {};
     bool transient = false;
     std::optional<std::chrono::milliseconds> retryAfter = std::nullopt;
 };
+
+TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause)
+{
+    return {
+        .timeouts = timeouts, .retries = BatchRetries, .firstRetryPause = firstRetryPause, .resume = true};
+}
 
 TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
                              TTransferOptions options)
@@ -142,8 +148,7 @@ TFileDownload::TTry TFileDownload::RunTry()
 {
     FStatus = 0;
     FSystemError = 0;
-    const QString partName = PartFileName(FDestination);
-    QFile part(partName);
+    QFile part(PartFileName(FDestination));
     const TResumePoint resume = FOptions.resume ? ResumePointOf(FDestination, part) : TResumePoint{};
     PartFileReceiver receiver(
         FDestination, part, FOptions, resume,
@@ -155,44 +160,7 @@ TFileDownload::TTry TFileDownload::RunTry()
                            "If-Range: " + resume.identity.Validator()};
     const HttpOutcome outcome = HttpGet(request, receiver);
     FStatus = receiver.status;
-
-    TTry result;
-    if (receiver.startOver) {
-        result.outcome = TTry::StartOver;
-    } else if (!receiver.failure.isEmpty()) {
-        // Only a refusing status may pass; the part's own troubles do not.
-        result.text = receiver.failure;
-        result.transient = IsTransientStatus(receiver.status);
-        result.retryAfter = RetryAfterWait(receiver.retryAfter, QDateTime::currentDateTimeUtc());
-    } else if (receiver.systemError) {
-        FSystemError = receiver.systemError;
-        result.text = SystemErrorText(FSystemError);
-    } else if (part.isOpen() && !receiver.WritePending()) {
-        result.text = receiver.failure;
-    } else if (outcome.systemError) {
-        FSystemError = outcome.systemError;
-        result.text = SystemErrorText(FSystemError);
-        if (!outcome.proxy.isEmpty())
-            result.text += QStringLiteral(" (proxy %1)").arg(outcome.proxy);
-        result.transient = IsTransientError(FSystemError);
-    } else if (!part.isOpen()) { // a required length of 0: nothing to put in place
-        result.text = QStringLiteral("Incomplete download");
-    } else if (receiver.expected >= 0 && receiver.InHand() != receiver.expected) {
-        // The connection ended before the announced end.
-        result.text = QStringLiteral("Incomplete download");
-        result.transient = true;
-    } else {
-        part.close();
-        if (!HasExpectedHashes(partName, FOptions)) {
-            result.text = QStringLiteral("The downloaded file does not match its checksum");
-        } else if (const int error = FOptions.durable ? ReplaceFileDurably(partName, FDestination)
-                                                      : RenameFile(partName, FDestination)) {
-            FSystemError = error;
-            result.text = SystemErrorText(error);
-        } else {
-            result.outcome = TTry::Done;
-        }
-    }
+    TTry result = Conclude(receiver, outcome, part);
     part.close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
     if (!keep)
@@ -200,6 +168,52 @@ TFileDownload::TTry TFileDownload::RunTry()
     else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter)
         result.outcome = TTry::Progressed;
     return result;
+}
+
+TFileDownload::TTry TFileDownload::Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome,
+                                            QFile &part)
+{
+    if (receiver.startOver)
+        return {TTry::StartOver};
+    // Only a refusing status may pass; the part's own troubles do not.
+    if (!receiver.failure.isEmpty())
+        return {TTry::Failed, receiver.failure, IsTransientStatus(receiver.status),
+                RetryAfterWait(receiver.retryAfter, QDateTime::currentDateTimeUtc())};
+    if (receiver.systemError)
+        return SystemFailure(receiver.systemError);
+    if (part.isOpen() && !receiver.WritePending())
+        return {TTry::Failed, receiver.failure};
+    if (outcome.systemError) {
+        TTry result = SystemFailure(outcome.systemError);
+        if (!outcome.proxy.isEmpty())
+            result.text += QStringLiteral(" (proxy %1)").arg(outcome.proxy);
+        result.transient = IsTransientError(outcome.systemError);
+        return result;
+    }
+    if (!part.isOpen()) // a required length of 0: nothing to put in place
+        return {TTry::Failed, QStringLiteral("Incomplete download")};
+    // The connection ended before the announced end.
+    if (receiver.expected >= 0 && receiver.InHand() != receiver.expected)
+        return {TTry::Failed, QStringLiteral("Incomplete download"), true};
+    part.close();
+    return PutInPlace();
+}
+
+TFileDownload::TTry TFileDownload::PutInPlace()
+{
+    const QString part = PartFileName(FDestination);
+    if (!HasExpectedHashes(part, FOptions))
+        return {TTry::Failed, QStringLiteral("The downloaded file does not match its checksum")};
+    if (const int error =
+            FOptions.durable ? ReplaceFileDurably(part, FDestination) : RenameFile(part, FDestination))
+        return SystemFailure(error);
+    return {TTry::Done};
+}
+
+TFileDownload::TTry TFileDownload::SystemFailure(int error)
+{
+    FSystemError = error;
+    return {TTry::Failed, SystemErrorText(error)};
 }
 
 bool TFileDownload::WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter)

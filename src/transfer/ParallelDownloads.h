@@ -10,10 +10,14 @@
 #include <mutex>
 #include <optional>
 
+class QFile;
+
 namespace varnix {
 
-// How a worker talks to the server. The defaults are those of the document
-// fetch: one try, nothing kept of a failed one.
+class PartFileReceiver;
+
+// How a worker talks to the server. By default: one try, nothing kept of a
+// failed one, no hash checked.
 struct TTransferOptions {
     QByteArray agent = "VarnixUpdater";
     // A response without Content-Length fails with the internet error
@@ -28,19 +32,24 @@ struct TTransferOptions {
     HttpTimeouts timeouts = {};
     // How many more tries a transient failure gets (see RetryPolicy.h), and
     // the pause before the first of them; it doubles for each further one.
+    // A try that brought a resumable part well on is followed at once and
+    // does not count.
     int retries = 0;
     std::chrono::milliseconds firstRetryPause{1000};
     // Whether a part cut off by a transient failure stays for a later try,
     // also of a later run, to ask only for the rest.
     bool resume = false;
-    // What the whole file must hash to before it is put in place; none: not
-    // checked. The SHA-256 is the digest's 32 bytes.
+    // What the whole file must hash to before it is put in place, as its
+    // manifest says; none or empty: not checked. The SHA-256 is the
+    // digest's 32 bytes.
     std::optional<std::uint32_t> expectedCrc32 = std::nullopt;
     QByteArray expectedSha256 = {};
 };
 
-// The batch's files are retried and resumed.
+// How the batch runs its files: retried and resumed.
 inline constexpr int BatchRetries = 3;
+TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts,
+                                      std::chrono::milliseconds firstRetryPause);
 
 // One HTTP GET of one file into place, on a thread of its own. The body is
 // written beside the destination as its part (PartFiles.h) and renamed over
@@ -85,6 +94,9 @@ private:
     struct TTry;
     void Execute();
     TTry RunTry();
+    TTry Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome, QFile &part);
+    TTry PutInPlace();
+    TTry SystemFailure(int error);
     bool WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter);
     void SetAnswered(qint64 received, qint64 expected);
     void SetReceived(qint64 received);

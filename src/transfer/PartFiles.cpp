@@ -103,8 +103,8 @@ void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations
                       QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString path = walk.next();
-        const QString destination = path.chopped(path.endsWith(IdentitySuffix) ? IdentitySuffix.size()
-                                                                                : PartSuffix.size());
+        const QString destination =
+            path.chopped(path.endsWith(IdentitySuffix) ? IdentitySuffix.size() : PartSuffix.size());
         if (!seen.contains(destination) && PartIsStale(destination, live, oldest))
             RemovePart(destination);
         seen.insert(destination);

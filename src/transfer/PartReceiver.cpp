@@ -25,6 +25,9 @@ PartFileReceiver::PartFileReceiver(const QString &destination, QFile &part, cons
     : FDestination(destination), FPart(part), FOptions(options), FResume(resume),
       FOnAnswered(std::move(onAnswered)), FOnReceived(std::move(onReceived))
 {
+    // A kept part stays resumable until an answer says otherwise.
+    offset = resume.offset;
+    resumable = offset > 0;
     FPending.reserve(ChunkSize);
 }
 
@@ -38,9 +41,7 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
             startOver = true;
             return false;
         }
-        offset = FResume.offset;
         expected = FResume.identity.length;
-        resumable = true;
         FWritten = FWrittenBack = offset;
         FOnAnswered(offset, expected);
         return true;
@@ -52,6 +53,8 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
     }
     // The whole file, also where a range was asked for: the file changed,
     // or the server does not give ranges.
+    offset = 0;
+    resumable = false;
     expected = head.contentLength;
     FOnAnswered(0, expected);
     return CheckWholeAnswer(head) && StartPart(head);

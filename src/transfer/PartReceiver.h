@@ -1,6 +1,6 @@
 #pragma once
-#include "PartFiles.h"
 #include "ParallelDownloads.h"
+#include "PartFiles.h"
 #include "platform/HttpGet.h"
 
 #include <QByteArray>
@@ -42,10 +42,10 @@ public:
     // The bytes of the file in hand: the part's and this body's.
     qint64 InHand() const { return offset + total; }
 
-    int status = 0;        // of the final response; 0 when none came
-    qint64 offset = 0;     // where this body starts in the file
-    qint64 expected = -1;  // the whole file's length; -1: not announced
-    qint64 total = 0;      // bytes of this body
+    int status = 0;         // of the final response; 0 when none came
+    qint64 offset = 0;      // where this body starts in the file
+    qint64 expected = -1;   // the whole file's length; -1: not announced
+    qint64 total = 0;       // bytes of this body
     bool resumable = false; // the part may be resumed by a later try
     bool startOver = false; // the answer to a range did not continue the part
     int systemError = 0;

@@ -54,7 +54,8 @@ std::chrono::milliseconds RetryPause(int retry, std::chrono::milliseconds first,
     if (retryAfter)
         return *retryAfter;
     const qint64 base = first.count() << qMin(retry - 1, 16);
-    return std::chrono::milliseconds(base + static_cast<qint64>(QRandomGenerator::global()->bounded(base / 4 + 1)));
+    return std::chrono::milliseconds(base +
+                                     static_cast<qint64>(QRandomGenerator::global()->bounded(base / 4 + 1)));
 }
 
 } // namespace varnix

@@ -8,10 +8,10 @@
 #include "ui_frmMain.h"
 
 #include <QDir>
-#include <cerrno>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace varnix;
@@ -277,7 +277,8 @@ TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
     const QString message = servers.program.boxes.shown[0].text;
     // The system refuses to replace the marked file, as it would refuse
     // the move into place.
-    EXPECT_TRUE(message.contains(QStringLiteral("marked.dll: System Error.  Code: %1.\nPermission denied\n").arg(EACCES)))
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("marked.dll: System Error.  Code: %1.\nPermission denied\n").arg(EACCES)))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
                                      .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))

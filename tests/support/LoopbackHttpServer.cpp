@@ -70,7 +70,8 @@ qint64 RangeStart(const Route &route, const RecordedRequest &request, qint64 who
     if (!route.ranges || !range.startsWith("bytes=") || !range.endsWith('-'))
         return 0;
     const QByteArray ifRange = request.Header("If-Range");
-    if (!ifRange.isEmpty() && ifRange != HeaderOf(route, "ETag") && ifRange != HeaderOf(route, "Last-Modified"))
+    if (!ifRange.isEmpty() && ifRange != HeaderOf(route, "ETag") &&
+        ifRange != HeaderOf(route, "Last-Modified"))
         return 0;
     bool ok = false;
     const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
@@ -375,8 +376,8 @@ private:
             return;
         }
         Connection origin(originSocket, FStopping);
-        QByteArray head = request.method + ' ' + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
-                          " HTTP/1.1\r\n";
+        QByteArray head = request.method + ' ' +
+                          target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
         for (const auto &[name, value] : request.headers) {
             if (name != "connection" && name != "proxy-connection")
                 head += name + ": " + value + "\r\n";
@@ -402,7 +403,8 @@ private:
             return;
         off_t offset = from;
         while (offset < from + size && WaitFor(POLLOUT)) {
-            const ssize_t sent = ::sendfile(FSocket, file, &offset, static_cast<size_t>(from + size - offset));
+            const ssize_t sent =
+                ::sendfile(FSocket, file, &offset, static_cast<size_t>(from + size - offset));
             if (sent < 0 && errno != EAGAIN && errno != EINTR)
                 break;
             if (sent == 0)

@@ -184,7 +184,8 @@ TEST_F(Batch, ATransientFailureIsRetriedAndItsRowSaysSo)
     AddRow(QStringLiteral("busy.dll"));
     Queue(QStringLiteral("busy.dll"));
     QStringList texts;
-    EXPECT_TRUE(RunSampled([&] { texts << form.FileProgress(QStringLiteral("busy.dll")).value_or(QString()); }));
+    EXPECT_TRUE(
+        RunSampled([&] { texts << form.FileProgress(QStringLiteral("busy.dll")).value_or(QString()); }));
     EXPECT_TRUE(texts.contains(QStringLiteral("Retrying (1 of 3)..."))) << texts.join(u'|').toStdString();
     EXPECT_EQ(program.ReadFile(QStringLiteral("busy.dll")), "fine");
     EXPECT_TRUE(program.boxes.shown.empty());
@@ -301,10 +302,12 @@ TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)
     server.Serve("/big", slow);
     program.WriteFile(QStringLiteral("big"), "old");
     const QString part = program.PathOf(QStringLiteral("big.download-part"));
-    program.WriteFile(QStringLiteral("jobs.txt"), "/big\t" + program.PathOf(QStringLiteral("big")).toUtf8() + '\n');
+    program.WriteFile(QStringLiteral("jobs.txt"),
+                      "/big\t" + program.PathOf(QStringLiteral("big")).toUtf8() + '\n');
 
     test::ChildProcess child;
-    ASSERT_TRUE(child.Start(QStringLiteral(DOWNLOAD_BATCH), {server.Host(), program.PathOf(QStringLiteral("jobs.txt"))}));
+    ASSERT_TRUE(child.Start(QStringLiteral(DOWNLOAD_BATCH),
+                            {server.Host(), program.PathOf(QStringLiteral("jobs.txt"))}));
     QElapsedTimer waited;
     waited.start();
     while (QFileInfo(part).size() == 0 && waited.elapsed() < 20000)

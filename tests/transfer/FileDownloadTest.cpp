@@ -1,6 +1,6 @@
+#include "WorkerFixture.h"
 #include "platform/ConnectionLimit.h"
 #include "transfer/PartFiles.h"
-#include "WorkerFixture.h"
 
 #include <chrono>
 #include <thread>
@@ -48,8 +48,7 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
         server.Serve("/file", entry.route);
         WriteAll(Destination(), "old content");
         // A part file left by an earlier run is overwritten, never appended to.
-        WriteAll(PartFileName(Destination()),
-                 "leftover from an earlier run, longer than some bodies");
+        WriteAll(PartFileName(Destination()), "leftover from an earlier run, longer than some bodies");
 
         EXPECT_EQ(Download("/file", Destination()), entry.error);
         EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.result : QByteArray("old content"));
@@ -95,7 +94,8 @@ TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
 TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
 {
     server.Serve("/stall", Route::Stall());
-    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination(), {.timeouts = {2000ms, 800ms}});
+    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination(),
+                         {.timeouts = {2000ms, 800ms}});
     worker.GetProgress(received, expected);
     EXPECT_EQ(received, 0);
     EXPECT_EQ(expected, -1);

@@ -26,7 +26,8 @@ protected:
     QStringList FilesBelow() const
     {
         QStringList files;
-        QDirIterator walk(folder.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator walk(folder.path(), QDir::Files | QDir::System | QDir::Hidden,
+                          QDirIterator::Subdirectories);
         while (walk.hasNext())
             files << QDir(folder.path()).relativeFilePath(walk.next());
         files.sort();
@@ -55,16 +56,18 @@ TEST_F(StaleParts, GoWhenOldOrNoLongerNamedAndTakeTheirIdentitiesAlong)
     ASSERT_TRUE(QFile::link(victim, folder.filePath(QStringLiteral("Scripts/linked.lua.download-part"))));
 
     // Named as manifests name them; letter case as the job list compares.
-    const QStringList live{folder.filePath(QStringLiteral("SCRIPTS/a.lua")), folder.filePath(QStringLiteral("Scripts/b.lua")),
+    const QStringList live{folder.filePath(QStringLiteral("SCRIPTS/a.lua")),
+                           folder.filePath(QStringLiteral("Scripts/b.lua")),
                            folder.filePath(QStringLiteral("Scripts/orphan.lua")),
                            folder.filePath(QStringLiteral("Scripts/linked.lua")),
                            folder.filePath(QStringLiteral("Deep/./er/c.dll"))};
     RemoveStaleParts(folder.path(), live, now);
 
-    EXPECT_EQ(FilesBelow(), (QStringList{QStringLiteral("Deep/er/c.dll.download-part"), QStringLiteral("Scripts/a.lua"),
-                                         QStringLiteral("Scripts/a.lua.download-part"),
-                                         QStringLiteral("Scripts/a.lua.download-part.id"),
-                                         QStringLiteral("notes.download-partial")}));
+    EXPECT_EQ(FilesBelow(),
+              (QStringList{QStringLiteral("Deep/er/c.dll.download-part"), QStringLiteral("Scripts/a.lua"),
+                           QStringLiteral("Scripts/a.lua.download-part"),
+                           QStringLiteral("Scripts/a.lua.download-part.id"),
+                           QStringLiteral("notes.download-partial")}));
     EXPECT_TRUE(QFileInfo::exists(victim));
 }
 } // namespace

@@ -2,8 +2,8 @@
 #include "platform/ProxyChoice.h"
 
 #include <map>
-#include <vector>
 #include <optional>
+#include <vector>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -29,18 +29,36 @@ TEST(ProxyChoice, FollowsTheEnvironmentAsTheTransferLibraryReadsIt)
          "http",
          "example.com",
          ""},
-        {"no_proxy names the domain", {{"http_proxy", proxy}, {"no_proxy", "example.com"}}, "http",
-         "www.example.com", ""},
-        {"no_proxy does not name a longer name", {{"http_proxy", proxy}, {"no_proxy", "example.com"}}, "http",
-         "nonexample.com", proxy},
-        {"NO_PROXY, dots and letter case aside", {{"http_proxy", proxy}, {"NO_PROXY", ".Example.COM."}}, "http",
-         "example.com", ""},
-        {"no_proxy first", {{"http_proxy", proxy}, {"no_proxy", "other.org"}, {"NO_PROXY", "example.com"}},
-         "http", "example.com", proxy},
-        {"an address in a listed network", {{"http_proxy", proxy}, {"no_proxy", "localhost, 127.0.0.0/8"}}, "http",
-         "127.0.0.1", ""},
-        {"an address outside it", {{"http_proxy", proxy}, {"no_proxy", "10.0.0.0/8 127.0.0.2"}}, "http",
-         "127.0.0.1", proxy},
+        {"no_proxy names the domain",
+         {{"http_proxy", proxy}, {"no_proxy", "example.com"}},
+         "http",
+         "www.example.com",
+         ""},
+        {"no_proxy does not name a longer name",
+         {{"http_proxy", proxy}, {"no_proxy", "example.com"}},
+         "http",
+         "nonexample.com",
+         proxy},
+        {"NO_PROXY, dots and letter case aside",
+         {{"http_proxy", proxy}, {"NO_PROXY", ".Example.COM."}},
+         "http",
+         "example.com",
+         ""},
+        {"no_proxy first",
+         {{"http_proxy", proxy}, {"no_proxy", "other.org"}, {"NO_PROXY", "example.com"}},
+         "http",
+         "example.com",
+         proxy},
+        {"an address in a listed network",
+         {{"http_proxy", proxy}, {"no_proxy", "localhost, 127.0.0.0/8"}},
+         "http",
+         "127.0.0.1",
+         ""},
+        {"an address outside it",
+         {{"http_proxy", proxy}, {"no_proxy", "10.0.0.0/8 127.0.0.2"}},
+         "http",
+         "127.0.0.1",
+         proxy},
         {"an IPv6 address", {{"http_proxy", proxy}, {"no_proxy", "::1"}}, "http", "[::1]", ""},
         {"every host", {{"http_proxy", proxy}, {"no_proxy", "*"}}, "http", "example.com", ""},
     };
@@ -71,8 +89,9 @@ public:
     void Set(const QByteArray &name, std::optional<QByteArray> value)
     {
         if (!FOld.count(name))
-            FOld[name] = qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
-                                                                   : std::nullopt;
+            FOld[name] = qEnvironmentVariableIsSet(name.constData())
+                             ? std::optional(qgetenv(name.constData()))
+                             : std::nullopt;
         value ? qputenv(name.constData(), *value) : qunsetenv(name.constData());
     }
 
@@ -124,7 +143,8 @@ TEST_F(Proxy, AFailingProxyIsNamedWithoutItsPassword)
     };
     for (const auto &entry : cases) {
         environment.Set("http_proxy", "http://user:secret@" + entry.proxy.toLatin1());
-        EXPECT_EQ(Download("/file", Destination(), {.timeouts = {std::chrono::seconds(2), std::chrono::milliseconds(300)}}),
+        EXPECT_EQ(Download("/file", Destination(),
+                           {.timeouts = {std::chrono::seconds(2), std::chrono::milliseconds(300)}}),
                   entry.error + QStringLiteral(" (proxy http://%1)").arg(entry.proxy));
     }
     EXPECT_TRUE(server.Requests().empty());

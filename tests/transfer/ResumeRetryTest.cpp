@@ -84,7 +84,9 @@ TEST_F(ResumeAndRetry, StartsOverWhenTheAnswerDoesNotContinueThePart)
         {"the server ignores ranges", {cut, WithHeaders(Route::Ok(body), {{"ETag", ETag}})}, body, 2},
         {"the file changed: a new entity tag", {cut, Route::Ranges(changed, "\"v2\"")}, changed, 2},
         {"a 206 of another range",
-         {cut, WithHeaders(Route::Status(206, body.mid(half)), {{"ETag", ETag}, {"Content-Range", "bytes 0-149999/300000"}}),
+         {cut,
+          WithHeaders(Route::Status(206, body.mid(half)),
+                      {{"ETag", ETag}, {"Content-Range", "bytes 0-149999/300000"}}),
           whole},
          body,
          3},
@@ -96,8 +98,9 @@ TEST_F(ResumeAndRetry, StartsOverWhenTheAnswerDoesNotContinueThePart)
          body,
          3},
         {"a 206 of another version",
-         {cut, WithHeaders(Route::Status(206, body.mid(half)),
-                           {{"ETag", "\"v2\""}, {"Content-Range", "bytes 150000-299999/300000"}}),
+         {cut,
+          WithHeaders(Route::Status(206, body.mid(half)),
+                      {{"ETag", "\"v2\""}, {"Content-Range", "bytes 150000-299999/300000"}}),
           whole},
          body,
          3},
@@ -123,8 +126,8 @@ TEST_F(ResumeAndRetry, TransientFailuresAreTriedAgainUntilTheTriesAreSpent)
 {
     const QByteArray body = Pattern(300000);
     const Route ok = Route::Ok(body);
-    const QString aborted =
-        QStringLiteral("System Error.  Code: 12030.\nThe connection with the server was terminated abnormally");
+    const QString aborted = QStringLiteral(
+        "System Error.  Code: 12030.\nThe connection with the server was terminated abnormally");
     const struct {
         const char *name;
         std::vector<Route> turns;
@@ -132,7 +135,10 @@ TEST_F(ResumeAndRetry, TransientFailuresAreTriedAgainUntilTheTriesAreSpent)
         int requests;
     } cases[] = {
         {"503 twice, then the file", {Route::Status(503), Route::Status(503), ok}, {}, 3},
-        {"408, 429 and 500, then the file", {Route::Status(408), Route::Status(429), Route::Status(500), ok}, {}, 4},
+        {"408, 429 and 500, then the file",
+         {Route::Status(408), Route::Status(429), Route::Status(500), ok},
+         {},
+         4},
         {"502 and 504, then the file", {Route::Status(502), Route::Status(504), ok}, {}, 3},
         {"a reset, then the file", {Route::ResetMidBody(body, 1000), ok}, {}, 2},
         {"404 is tried once", {Route::Status(404), ok}, QStringLiteral("HTTP 404"), 1},
@@ -254,7 +260,8 @@ TEST_F(ResumeAndRetry, TheWholeFileMustHaveItsHashesBeforeItIsPutInPlace)
         SCOPED_TRACE(entry.name);
         // Half arrives in one try, the rest in the next: the hashes are
         // those of the whole file.
-        server.ServeInTurn("/file", {CutAt(Route::Ranges(body, ETag), body.size() / 2), Route::Ranges(body, ETag)});
+        server.ServeInTurn("/file",
+                           {CutAt(Route::Ranges(body, ETag), body.size() / 2), Route::Ranges(body, ETag)});
         WriteAll(Destination(), "old");
         TTransferOptions options = Retried();
         options.expectedCrc32 = entry.crc;
@@ -283,7 +290,8 @@ TEST_F(ResumeAndRetry, ALeftoverPartIsResumedOnlyWhenItCanBe)
         QByteArray ifRange;
     } cases[] = {
         {"a part with its identity", body.left(1000), identity, "bytes=1000-", ETag},
-        {"a part identified by its date", body.left(1000), "length=300000\nlast-modified=" + Date, "bytes=1000-", Date},
+        {"a part identified by its date", body.left(1000), "length=300000\nlast-modified=" + Date,
+         "bytes=1000-", Date},
         {"a damaged identity", body.left(1000), "length=many\netag=" + ETag, {}, {}},
         {"a part as long as the file", body, identity, {}, {}},
         {"a part that is a link", {}, identity, {}, {}},
@@ -310,32 +318,43 @@ TEST_F(ResumeAndRetry, ALeftoverPartIsResumedOnlyWhenItCanBe)
     }
 }
 
-// A part cut off for good stays for the next download; one that failed
-// for another reason goes.
+// A part cut off for good stays for the next download, also when that one
+// cannot reach the server; a refusal ends it.
 TEST_F(ResumeAndRetry, OnlyAPartCutOffByTheNetworkStays)
 {
     const QByteArray body = Pattern(300000);
-    const QStringList kept{QStringLiteral("file.bin.download-part"), QStringLiteral("file.bin.download-part.id")};
+    const QStringList kept{QStringLiteral("file.bin.download-part"),
+                           QStringLiteral("file.bin.download-part.id")};
+    enum class Next { None, Down, Refused };
     const struct {
         const char *name;
-        std::vector<Route> turns;
+        Route first;
+        Next next; // the next download
         QStringList left;
     } cases[] = {
-        {"cut off at every try", {CutAt(Route::Ranges(body, ETag), 1000)}, kept},
-        {"cut off, then refused", {CutAt(Route::Ranges(body, ETag), 1000), Route::Status(404)}, {}},
-        {"cut off without a validator", {Route::CutShort(body, 1000)}, {}},
+        {"cut off", CutAt(Route::Ranges(body, ETag), 1000), Next::None, kept},
+        {"cut off, then the server is down", CutAt(Route::Ranges(body, ETag), 1000), Next::Down, kept},
+        {"cut off, then refused", CutAt(Route::Ranges(body, ETag), 1000), Next::Refused, {}},
+        {"cut off without a validator", Route::CutShort(body, 1000), Next::None, {}},
     };
+    TTransferOptions options = Retried();
+    options.retries = 0;
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         RemovePart(Destination());
-        server.ServeInTurn("/file", entry.turns);
-        TTransferOptions options = Retried();
-        options.retries = 0;
-        EXPECT_NE(Download("/file", Destination(), options), QString());
-        if (entry.turns.size() > 1) { // the refusal comes at the next download
+        server.Serve("/file", entry.first);
+        EXPECT_EQ(Download("/file", Destination(), options), QStringLiteral("Incomplete download"));
+        if (entry.next == Next::Refused)
+            server.Serve("/file", Route::Status(404));
+        server.SetDown(entry.next == Next::Down);
+        if (entry.next != Next::None) {
             EXPECT_NE(Download("/file", Destination(), options), QString());
         }
+        server.SetDown(false);
         EXPECT_EQ(FilesInFolder(), entry.left);
+        if (!entry.left.isEmpty()) {
+            EXPECT_EQ(ReadAll(PartFileName(Destination())), body.left(1000));
+        }
     }
 }
 } // namespace
