@@ -53,9 +53,15 @@ timed_run() { # timed_run PATH: one download of PATH, checked; appends its secon
 rm -f "$work/file.times" "$work/cut.times"
 timed_run file # warm-up: the page cache and the disk as they will be
 rm -f "$work/file.times"
+# Each goes first in every other run, so that neither gains from the order.
 for ((run = 0; run < runs; run++)); do
-    timed_run file
-    timed_run cut
+    if ((run % 2)); then
+        timed_run cut
+        timed_run file
+    else
+        timed_run file
+        timed_run cut
+    fi
 done
 
 python3 - "$work/file.times" "$work/cut.times" "$size_mib" "$cut_mib" <<'PY'
