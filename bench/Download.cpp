@@ -33,7 +33,8 @@ bool DownloadAll(const QString &host, const QString &path, const QStringList &de
 } // namespace
 
 // bench_download [--sha256 HEX] [--copies N] HOST PATH DESTINATION: fetches
-// one file into place, or N copies of it as DESTINATION.1 … DESTINATION.N.
+// one file into place as the batch does, retried and resumed, or N copies
+// of it as DESTINATION.1 … DESTINATION.N.
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_download [--sha256 HEX] [--copies N] HOST PATH DESTINATION\n");
         return 2;
     }
-    varnix::TTransferOptions options;
+    varnix::TTransferOptions options = varnix::BatchTransferOptions({}, std::chrono::seconds(1));
     if (parser.isSet(sha256))
         options.sha256 = parser.value(sha256);
     QStringList destinations{arguments[2]};

@@ -101,7 +101,7 @@ bool CheckBotSupplement(const TFlow &flow, const QString &langId)
 
 bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId)
 {
-    TDownloadRun download(flow.view, jobs);
+    TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
     QString text;
     if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
         return false;

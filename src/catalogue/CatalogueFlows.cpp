@@ -88,7 +88,7 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
 bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId,
                               const QString &productName)
 {
-    TDownloadRun download(flow.view, jobs);
+    TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
     QString text;
     if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
         return false;

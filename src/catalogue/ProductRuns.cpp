@@ -58,8 +58,8 @@ bool TCheckRun::ShowOutcome()
     return FUpdateAvailable;
 }
 
-TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs)
-    : FFolderLock(CurrentFolder()), FView(view), FJobs(jobs)
+TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSettings settings)
+    : FFolderLock(CurrentFolder()), FView(view), FJobs(jobs), FSettings(settings)
 {
     FJobs.clear();
     FView.SetCommandsEnabled(false);
@@ -92,6 +92,6 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
     FJobs.Add({host, url, localPath});
 }
 
-bool TDownloadRun::RunBatch() { return RunDownloadBatch(FJobs, FView); }
+bool TDownloadRun::RunBatch() { return RunDownloadBatch(FJobs, FView, FSettings); }
 
 } // namespace varnix

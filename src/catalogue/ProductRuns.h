@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/CheckPump.h"
 #include "platform/FolderLock.h"
+#include "transfer/TransferSettings.h"
 
 #include <QHash>
 #include <QString>
@@ -48,7 +49,7 @@ private:
 // program folder's lock as a check does.
 class TDownloadRun {
 public:
-    TDownloadRun(TFlowView &view, TDownloadJobList &jobs);
+    TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSettings settings);
     ~TDownloadRun();
     TDownloadRun(const TDownloadRun &) = delete;
     TDownloadRun &operator=(const TDownloadRun &) = delete;
@@ -65,6 +66,7 @@ private:
     TFolderLock FFolderLock; // first: taken before the view changes
     TFlowView &FView;
     TDownloadJobList &FJobs;
+    const TTransferSettings FSettings;
     // Read once, when the first file is looked up: the rows cannot change
     // while the commands are off.
     std::optional<QHash<QString, bool>> FTicks;

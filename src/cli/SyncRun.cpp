@@ -40,10 +40,17 @@ struct TSyncEnd {
     QString error;
 };
 
+// The defaults, but for the time-out the command line chose.
+TTransferSettings SettingsOf(const TSyncOptions &options)
+{
+    const std::chrono::seconds timeout(options.timeoutSeconds);
+    return {.timeouts = {timeout, timeout}};
+}
+
 class TSync {
 public:
     TSync(const TSyncOptions &options, TSyncReport &report)
-        : FOptions(options), FReport(report), FView(report, options.all), FFetch(FView),
+        : FOptions(options), FReport(report), FView(report, options.all), FFetch(FView, SettingsOf(options)),
           FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment()}
     {
     }
@@ -132,8 +139,6 @@ void TSync::OpenProgramFolder()
     if (!QDir::setCurrent(FOptions.programFolder))
         throw TSyncEnd{SyncFailed, QStringLiteral("failed"), QStringLiteral("Cannot enter the folder %1.").arg(folder)};
     SetDownloadConnectionLimit();
-    const std::chrono::seconds timeout(FOptions.timeoutSeconds);
-    SetTransferTimeouts(timeout, timeout);
 }
 
 // Only the window installs a newer build of the updater; this program says

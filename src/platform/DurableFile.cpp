@@ -61,6 +61,24 @@ bool IsReadOnlyFile(const QString &path)
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0;
 }
 
+bool OpenRegularFileForAppend(QFile &file, qint64 &size)
+{
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    // Only the open had to be non-blocking; writes to the disk wait as usual.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, O_APPEND) != 0 ||
+        !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    size = status.st_size;
+    return true;
+}
+
 void StartWriteback(int fileDescriptor, qint64 offset, qint64 length)
 {
 #ifdef __linux__

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFile>
 #include <QString>
 
 namespace varnix {
@@ -16,6 +17,12 @@ int RenameFile(const QString &from, const QString &to);
 // process may not write, or one without any write permission, which is how
 // a user marks a file read-only (a rename would replace it all the same).
 bool IsReadOnlyFile(const QString &path);
+
+// Opens the regular file named by `file` for appending (unbuffered) and sets
+// `size` to its length; false when no regular file stands there. A link is
+// never followed and a special file never waited on, so that nothing put
+// in place of a file of ours is written through.
+bool OpenRegularFileForAppend(QFile &file, qint64 &size);
 
 // Asks the system to start writing a range of an open file to the disk
 // without waiting for it, so that the sync before the rename finds little

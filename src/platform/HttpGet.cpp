@@ -2,8 +2,10 @@
 
 #include "BuildSettings.h"
 #include "ConnectionLimit.h"
+#include "ProxyChoice.h"
 #include "SystemErrors.h"
 
+#include <QUrl>
 #include <curl/curl.h>
 
 #include <atomic>
@@ -14,9 +16,6 @@ namespace varnix {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-std::atomic<long long> ConnectTimeoutMs{30000};
-std::atomic<long long> ReceiveTimeoutMs{30000};
 
 void InitialiseCurlOnce()
 {
@@ -84,12 +83,12 @@ struct Transfer {
     CURL *curl = nullptr;
     HttpReceiver &receiver;
     const std::atomic<bool> *stop = nullptr;
+    std::chrono::milliseconds receiveTimeout;
     bool stopped = false;
     bool receiverStopped = false;
     bool timedOut = false;
-    // Header state of the response being received.
-    qint64 contentLength = -1;
-    bool lengthPresent = false;
+    // The head of the response being received.
+    HttpResponseHead head = {};
     bool locationPresent = false;
     bool headersDelivered = false;
     bool statusLineSeen = false;
@@ -99,8 +98,7 @@ struct Transfer {
     void StartResponse()
     {
         statusLineSeen = true;
-        contentLength = -1;
-        lengthPresent = false;
+        head = {};
         locationPresent = false;
     }
 
@@ -113,7 +111,8 @@ struct Transfer {
         if (status >= 300 && status < 400 && locationPresent)
             return true; // the library follows it
         headersDelivered = true;
-        if (!receiver.OnHeaders(static_cast<int>(status), contentLength, lengthPresent)) {
+        head.status = static_cast<int>(status);
+        if (!receiver.OnHeaders(head)) {
             receiverStopped = true;
             return false;
         }
@@ -136,12 +135,14 @@ size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
         const qsizetype colon = line.indexOf(':');
         if (colon > 0) {
             const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            transfer.head.headers.emplace_back(name, value);
             if (name == "content-length") {
-                transfer.lengthPresent = true;
-                transfer.contentLength = ParseLength(line.mid(colon + 1));
+                transfer.head.lengthPresent = true;
+                transfer.head.contentLength = ParseLength(value);
             } else if (name == "location") {
                 // The library ignores an empty one: that response is final.
-                transfer.locationPresent = !line.mid(colon + 1).trimmed().isEmpty();
+                transfer.locationPresent = !value.isEmpty();
             }
         }
     }
@@ -174,7 +175,7 @@ int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off
         return 0;
     }
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer.lastActivity);
-    if (idle.count() >= ReceiveTimeoutMs.load()) {
+    if (idle >= transfer.receiveTimeout) {
         transfer.timedOut = true;
         return 1;
     }
@@ -185,8 +186,8 @@ int InternetErrorOf(CURLcode code)
 {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return InternetError::Timeout;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return InternetError::NameNotResolved;
+    case CURLE_COULDNT_RESOLVE_HOST: return InternetError::NameNotResolved;
+    case CURLE_COULDNT_RESOLVE_PROXY: return InternetError::ProxyUnreachable;
     case CURLE_COULDNT_CONNECT: return InternetError::CannotConnect;
     case CURLE_URL_MALFORMAT: return InternetError::InvalidUrl;
     case CURLE_TOO_MANY_REDIRECTS:
@@ -225,12 +226,26 @@ QByteArray ExtraCaFile()
     const QByteArray fromEnvironment = qgetenv("VARNIX_CA_FILE");
     return fromEnvironment.isEmpty() ? QByteArray(build::CaFile) : fromEnvironment;
 }
+
+// The transport failure as the caller sees it: through a proxy, a refused
+// connection is the proxy's failure, and every failure before the proxy
+// answered names it.
+HttpOutcome FailureOf(int error, const Transfer &transfer, const QString &proxy)
+{
+    if (proxy.isEmpty() || transfer.statusLineSeen)
+        return {error};
+    return {.systemError = error == InternetError::CannotConnect ? InternetError::ProxyUnreachable : error,
+            .proxy = ProxyShownName(proxy)};
+}
 } // namespace
 
-void SetTransferTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+QByteArray HttpResponseHead::Header(const QByteArray &name) const
 {
-    ConnectTimeoutMs = connect.count();
-    ReceiveTimeoutMs = receive.count();
+    for (const auto &[key, value] : headers) {
+        if (key == name)
+            return value;
+    }
+    return {};
 }
 
 HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
@@ -241,11 +256,18 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     CURL *curl = Handles().Take();
     if (!curl)
         return {InternetError::InternalError};
-    Transfer transfer{curl, receiver, request.stop};
+    Transfer transfer{curl, receiver, request.stop, request.timeouts.receive};
     const QByteArray url = UrlOf(request);
     curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
+    for (const QByteArray &line : request.headers)
+        headers = curl_slist_append(headers, line.constData());
+    // Chosen here rather than by the library, so that a failure names the
+    // proxy that was used; the empty name turns the library's own choice off.
+    const QString proxy = ProxyFor(QStringLiteral("http"), QUrl(QString::fromLatin1(url)).host(),
+                                   QProcessEnvironment::systemEnvironment());
+    const QByteArray proxyName = proxy.toUtf8();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     // An https host stays on https, redirects included; the library checks
@@ -262,7 +284,9 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxyName.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -278,7 +302,7 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     if (transfer.stopped)
         return {.stopped = true};
     if (transfer.timedOut)
-        return {InternetError::Timeout};
+        return FailureOf(InternetError::Timeout, transfer, proxy);
     if (transfer.receiverStopped || code == CURLE_OK)
         return {};
     // The library refuses an answer without a status line as an old
@@ -288,9 +312,9 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     // A body cut short after its announced length is the end of the body
     // here; the receiver compares what arrived with what was announced. A
     // chunked body announces nothing, so its cut is a broken connection.
-    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.contentLength >= 0)
+    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
         return {};
-    return {InternetErrorOf(code)};
+    return FailureOf(InternetErrorOf(code), transfer, proxy);
 }
 
 } // namespace varnix

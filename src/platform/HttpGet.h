@@ -1,10 +1,20 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace varnix {
+
+// How long a transfer waits for its connection, and at most without a
+// received byte. Each transfer carries its own.
+struct HttpTimeouts {
+    std::chrono::milliseconds connect{30000};
+    std::chrono::milliseconds receive{30000};
+};
 
 struct HttpRequest {
     // "host" or "host:port" (port 80 when none is given), optionally after
@@ -16,16 +26,29 @@ struct HttpRequest {
     // When set, the transfer ends soon after it turns true, also while no
     // byte arrives.
     const std::atomic<bool> *stop = nullptr;
+    HttpTimeouts timeouts = {};
+    QByteArrayList headers = {}; // further header lines, e.g. "Range: bytes=10-"
+};
+
+// The head of the final response.
+struct HttpResponseHead {
+    int status = 0;
+    // -1 when the header is missing or is not a decimal number.
+    qint64 contentLength = -1;
+    bool lengthPresent = false;
+    std::vector<std::pair<QByteArray, QByteArray>> headers = {}; // names in lower case, values trimmed
+
+    // The value of the first header of that name (lower case); empty when none.
+    QByteArray Header(const QByteArray &name) const;
 };
 
 // Receives the final response of a GET (redirects are followed before it).
 class HttpReceiver {
 public:
     virtual ~HttpReceiver() = default;
-    // The headers of the final response are complete. contentLength is -1
-    // when the header is missing or is not a decimal number. Returning false
-    // stops the transfer.
-    virtual bool OnHeaders(int status, qint64 contentLength, bool lengthHeaderPresent) = 0;
+    // The head of the final response is complete. Returning false stops
+    // the transfer.
+    virtual bool OnHeaders(const HttpResponseHead &head) = 0;
     // One piece of the body. Returning false stops the transfer.
     virtual bool OnData(const char *data, qsizetype size) = 0;
 };
@@ -36,15 +59,15 @@ struct HttpOutcome {
     int systemError = 0;
     // Ended because `stop` was set.
     bool stopped = false;
+    // The proxy a transport failure met before any answer came through it,
+    // without credentials; empty when no proxy applied.
+    QString proxy = {};
 };
 
-// One blocking HTTP GET on the calling thread. It waits for a free
-// connection of the host's limit first.
+// One blocking HTTP GET on the calling thread, through the proxy the
+// environment names for it (see ProxyFor). It waits for a free connection
+// of the host's limit first and gives it back before it returns.
 HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver);
-
-// Process-wide time-outs: the connect time-out, and the longest time
-// without a received byte. 30 s each unless changed (tests shorten them).
-void SetTransferTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
 
 // The largest number of redirects followed before a transfer fails.
 inline constexpr long MaxRedirects = 5;

@@ -23,6 +23,7 @@ const char *InternetDescription(int code)
     case InternetError::InvalidHeader: return "The server response header is invalid";
     case InternetError::RedirectFailed:
         return "The redirection failed because either the scheme changed or all attempts made to redirect failed";
+    case InternetError::ProxyUnreachable: return "The designated proxy server cannot be reached";
     default: return nullptr;
     }
 }

@@ -19,6 +19,7 @@ inline constexpr int InvalidServerResponse = 12152;
 inline constexpr int InvalidHeader = 12153;
 inline constexpr int RedirectFailed = 12156;
 inline constexpr int SecureChannelError = 12157;
+inline constexpr int ProxyUnreachable = 12165;
 } // namespace InternetError
 
 // The system's description of an error number: ours for the internet

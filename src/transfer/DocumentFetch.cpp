@@ -74,7 +74,8 @@ int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString 
         throw TError(QStringLiteral("Cannot create a temporary file: %1").arg(temporary.errorString()));
     temporary.close();
 
-    TFileDownload worker(Host, Path, temporary.fileName(), {.maxBytes = MaxDocumentBytes, .durable = false});
+    TFileDownload worker(Host, Path, temporary.fileName(),
+                         {.maxBytes = MaxDocumentBytes, .durable = false, .timeouts = FSettings.timeouts});
     RunWorker(FView, worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
         FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
@@ -90,7 +91,8 @@ int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString 
 
 int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
 {
-    TFileDownload worker(Host, Path, Destination, {.agent = FileModeAgent, .requireLength = true});
+    TFileDownload worker(Host, Path, Destination,
+                         {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts});
     bool announced = false;
     qint64 shown = 0;
     RunWorker(FView, worker, [&] {

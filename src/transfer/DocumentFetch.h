@@ -1,4 +1,6 @@
 #pragma once
+#include "TransferSettings.h"
+
 #include <QString>
 
 namespace varnix {
@@ -11,7 +13,10 @@ class TFlowView;
 // at once, so that a command arriving meanwhile cannot nest one.
 class TDocumentFetch {
 public:
-    explicit TDocumentFetch(TFlowView &view) : FView(view) {}
+    explicit TDocumentFetch(TFlowView &view, TTransferSettings settings = {})
+        : FView(view), FSettings(settings)
+    {
+    }
 
     // Document mode (empty Destination): Text := the decoded document and
     // the result is its length. File mode: the file is downloaded into
@@ -21,6 +26,9 @@ public:
     // Error boxes of file mode; they explain a status or a missing length.
     int QueryHttpStatus(const TFileDownload &request);
     bool QueryContentLength(const TFileDownload &request, quint32 &Length);
+
+    // What the fetches, and the batches of the same flows, transfer with.
+    const TTransferSettings &Settings() const { return FSettings; }
 
     // Whether a document is being fetched.
     bool Busy() const { return FFetchingManifest; }
@@ -34,6 +42,7 @@ private:
     void ShowTransferErrorBox(const QString &reason, const QString &detail);
 
     TFlowView &FView;
+    const TTransferSettings FSettings;
     bool FFetchingManifest = false;
 };
 

@@ -5,6 +5,7 @@
 #include "transfer/FlowView.h"
 #include "transfer/ParallelDownloads.h"
 #include "transfer/PollPause.h"
+#include "transfer/TransferSettings.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -31,7 +32,10 @@ namespace {
 // view's thread between rounds of its messages.
 class TDownloadBatch {
 public:
-    TDownloadBatch(TDownloadJobList &jobs, TFlowView &view) : FJobList(jobs), FView(view), FJobs(jobs.Jobs()) {}
+    TDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings)
+        : FJobList(jobs), FView(view), FSettings(settings), FJobs(jobs.Jobs())
+    {
+    }
     bool Run();
 
 private:
@@ -53,6 +57,7 @@ private:
 
     TDownloadJobList &FJobList;
     TFlowView &FView;
+    const TTransferSettings &FSettings;
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
     const QStringList FJobs;
@@ -139,7 +144,9 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob job = SplitJob(FJobs[FStarted]);
     slot.name = JobFileName(job.destination);
-    slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination);
+    slot.worker = std::make_unique<TFileDownload>(
+        job.host, job.url, job.destination,
+        BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause));
     FPause.Watch(*slot.worker);
     slot.worker->Start();
     ++FStarted;
@@ -198,7 +205,8 @@ void TDownloadBatch::ShowProgress()
             totalReceived += received;
             totalExpected += expected;
         }
-        FView.SetRowProgress(slot.name, FileProgressText(received, expected));
+        FView.SetRowProgress(slot.name,
+                             FileProgressText(received, expected, slot.worker->PendingRetry(), BatchRetries));
     }
     // The bar shows the transfers in flight; while one size is unknown
     // there is no honest position to show.
@@ -242,11 +250,11 @@ void TDownloadBatch::CleanUp()
 }
 } // namespace
 
-bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view)
+bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings)
 {
     if (jobs.isEmpty())
         return true;
-    return TDownloadBatch(jobs, view).Run();
+    return TDownloadBatch(jobs, view, settings).Run();
 }
 
 } // namespace varnix

@@ -45,9 +45,14 @@ TDownloadJob SplitJob(const QString &job)
     return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
+QString DestinationJobKey(const QString &destination)
+{
+    return FoldAsciiLetters(destination);
+}
+
 void TDownloadJobList::Add(const TDownloadJob &job)
 {
-    const QString destination = FoldAsciiLetters(job.destination);
+    const QString destination = DestinationJobKey(job.destination);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);
@@ -86,8 +91,10 @@ QString FormatSize(qint64 n, const QLocale &locale)
     return FormatUnits(n, MiB, 2, locale) + QStringLiteral(" MB");
 }
 
-QString FileProgressText(qint64 received, qint64 expected)
+QString FileProgressText(qint64 received, qint64 expected, int retry, int retries)
 {
+    if (retry > 0)
+        return Localize(QStringLiteral("Retrying (%1 of %2)...")).arg(retry).arg(retries);
     if (received == 0 && expected < 0)
         return Localize(QStringLiteral("Waiting for data..."));
     return FormatSize(received) + QStringLiteral(" / ") + FormatSize(expected);

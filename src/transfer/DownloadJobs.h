@@ -44,6 +44,10 @@ private:
     QHash<QString, QString> FRefusals;
 };
 
+// The form in which the job list compares destinations: the letters A to Z
+// taken as a to z.
+QString DestinationJobKey(const QString &destination);
+
 // The name under which a job's file is shown: its destination's file name.
 QString JobFileName(const QString &destination);
 
@@ -52,8 +56,9 @@ QString JobFileName(const QString &destination);
 QString FormatSize(qint64 n, const QLocale &locale = QLocale::system());
 
 // A running file's progress: received / expected sizes, or the waiting
-// text before anything is known.
-QString FileProgressText(qint64 received, qint64 expected);
+// text before anything is known; while retry number `retry` (from 1) of
+// `retries` waits for its turn or its answer, the retrying text.
+QString FileProgressText(qint64 received, qint64 expected, int retry = 0, int retries = 0);
 
 // The status line while a batch runs.
 QString BatchStatusText(int finished, int total, int atOnce);

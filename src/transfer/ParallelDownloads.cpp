@@ -1,140 +1,50 @@
 #include "ParallelDownloads.h"
 
 #include "BodyVerification.h"
-
+#include "PartFiles.h"
+#include "PartReceiver.h"
+#include "RetryPolicy.h"
+#include "catalogue/Utils.h"
 #include "platform/ConnectionLimit.h"
 #include "platform/DurableFile.h"
-#include "platform/HttpGet.h"
+#include "platform/ReusableThreads.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
-#include "platform/ReusableThreads.h"
 
+#include <QDateTime>
 #include <QFile>
-
-#include <cerrno>
-
-#include <functional>
 
 namespace varnix {
 
 namespace {
-// Thrown inside the worker to end its steps with a text.
-struct TransferFailure {
-    QString text;
-};
+// A try that moved the part forward by this much is followed at once by the
+// next, which is no retry: a connection that breaks now and then still
+// brings a large file in steadily. The part must grow past its size of the
+// try before, so that this ends even with a server that changes the file
+// at every request.
+constexpr qint64 ResumeAtOnceAfter = 1024 * 1024;
 
-// Writes the body to the part file once the final response has passed the
-// status and length checks.
-class PartFileReceiver final : public HttpReceiver {
-public:
-    PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
-                     std::function<void(int, qint64)> onHeaders, std::function<void(qint64)> onReceived)
-        : verification(options.sha256), FDestination(destination), FPart(part), FOptions(options),
-          FOnHeaders(std::move(onHeaders)), FOnReceived(std::move(onReceived))
-    {
-        FPending.reserve(ChunkSize);
-    }
-
-    bool OnHeaders(int status, qint64 contentLength, bool lengthHeaderPresent) override
-    {
-        FOnHeaders(status, contentLength);
-        if (status != 200) {
-            failure = QStringLiteral("HTTP %1").arg(status);
-            return false;
-        }
-        expected = contentLength;
-        if (FOptions.maxBytes >= 0 && contentLength > FOptions.maxBytes) {
-            failure = TooLargeText();
-            return false;
-        }
-        if (FOptions.requireLength && !lengthHeaderPresent) {
-            systemError = InternetError::HeaderNotFound;
-            return false;
-        }
-        // A required length must read as a 32-bit unsigned number.
-        if (FOptions.requireLength && (contentLength < 0 || contentLength > 0xFFFFFFFFLL)) {
-            systemError = InternetError::InvalidHeader;
-            return false;
-        }
-        if (FOptions.requireLength && contentLength == 0)
-            return false;
-        if (IsReadOnlyFile(FDestination)) {
-            failure = CannotCreateText(FDestination, SystemErrorDescription(EACCES));
-            return false;
-        }
-        // Created anew: a leftover part file is removed first, so that a
-        // link standing in its place is never written through.
-        QFile::remove(FPart.fileName());
-        if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            failure = CannotCreateText(FPart.fileName(), FPart.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    bool OnData(const char *data, qsizetype size) override
-    {
-        if (FOptions.maxBytes >= 0 && total + size > FOptions.maxBytes) {
-            failure = TooLargeText();
-            return false;
-        }
-        FPending.append(data, size);
-        total += size;
-        FOnReceived(total);
-        return FPending.size() < ChunkSize || WritePending();
-    }
-
-    // Writes the bytes held back; false, with the failure set, when the
-    // write fails.
-    bool WritePending()
-    {
-        if (FPart.write(FPending) != FPending.size()) {
-            failure = QStringLiteral("Stream write error");
-            return false;
-        }
-        verification.Add(FPending);
-        FWritten += FPending.size();
-        FPending.truncate(0);
-        if (FWritten - FWrittenBack >= WritebackStep) {
-            StartWriteback(FPart.handle(), FWrittenBack, FWritten - FWrittenBack);
-            FWrittenBack = FWritten;
-        }
-        return true;
-    }
-
-    static QString CannotCreateText(const QString &path, const QString &reason)
-    {
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
-    }
-
-    QString TooLargeText() const
-    {
-        return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
-    }
-
-    TBodyVerification verification;
-    qint64 expected = -1;
-    qint64 total = 0;
-    int systemError = 0;
-    QString failure;
-
-private:
-    // The library hands over small pieces; the file is written in chunks
-    // of this size.
-    static constexpr qsizetype ChunkSize = 65536;
-    // Writing to the disk while the body still arrives keeps the final
-    // sync short.
-    static constexpr qint64 WritebackStep = 8 * 1024 * 1024;
-    QByteArray FPending;
-    qint64 FWritten = 0;
-    qint64 FWrittenBack = 0;
-    const QString &FDestination;
-    QFile &FPart;
-    const TTransferOptions &FOptions;
-    std::function<void(int, qint64)> FOnHeaders;
-    std::function<void(qint64)> FOnReceived;
-};
+// Whether the finished part has the CRC-32 the file must have; its SHA-256
+// was checked as it arrived.
+bool HasExpectedCrc32(const QString &part, const TTransferOptions &options)
+{
+    return !options.expectedCrc32 || FileCrc32(part) == *options.expectedCrc32;
+}
 } // namespace
+
+// How one try ended.
+struct TFileDownload::TTry {
+    enum Outcome { Done, Failed, StartOver, Progressed } outcome = Failed;
+    QString text = {};
+    bool transient = false;
+    std::optional<std::chrono::milliseconds> retryAfter = std::nullopt;
+};
+
+TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause)
+{
+    return {
+        .timeouts = timeouts, .retries = BatchRetries, .firstRetryPause = firstRetryPause, .resume = true};
+}
 
 TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
                              TTransferOptions options)
@@ -142,7 +52,15 @@ TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QStr
 {
 }
 
-TFileDownload::~TFileDownload() { WaitUntilEnded(); }
+TFileDownload::~TFileDownload()
+{
+    {
+        std::lock_guard guard(FLock);
+        FAbandoned = true;
+    }
+    FAbandonedSignal.notify_all();
+    WaitUntilEnded();
+}
 
 void TFileDownload::Start()
 {
@@ -180,10 +98,18 @@ void TFileDownload::GetProgress(qint64 &Received, qint64 &Expected) const
     Expected = FExpected;
 }
 
-void TFileDownload::SetExpected(qint64 expected)
+int TFileDownload::PendingRetry() const
 {
     std::lock_guard guard(FLock);
+    return FPendingRetry;
+}
+
+void TFileDownload::SetAnswered(qint64 received, qint64 expected)
+{
+    std::lock_guard guard(FLock);
+    FReceived = received;
     FExpected = expected;
+    FPendingRetry = 0;
 }
 
 void TFileDownload::SetReceived(qint64 received)
@@ -194,48 +120,126 @@ void TFileDownload::SetReceived(qint64 received)
 
 void TFileDownload::Execute()
 {
-    const QString partName = PartFileName(FDestination);
-    QFile part(partName);
     try {
-        PartFileReceiver receiver(
-            FDestination, part, FOptions,
-            [this](int status, qint64 expected) {
-                FStatus = status;
-                if (status == 200)
-                    SetExpected(expected);
-            },
-            [this](qint64 received) { SetReceived(received); });
-        const HttpOutcome outcome = HttpGet({FHost, FUrl, FOptions.agent, &FStopRequested}, receiver);
-        if (outcome.stopped)
-            throw TransferFailure{TransferStoppedText};
-        if (!receiver.failure.isEmpty())
-            throw TransferFailure{receiver.failure};
-        if (receiver.systemError || outcome.systemError) {
-            FSystemError = receiver.systemError ? receiver.systemError : outcome.systemError;
-            throw TransferFailure{SystemErrorText(FSystemError)};
+        int retry = 0;
+        for (;;) {
+            if (FStopRequested) {
+                ErrorText = TransferStoppedText;
+                RemovePart(FDestination);
+                return;
+            }
+            const TTry result = RunTry();
+            if (result.outcome == TTry::Done)
+                return;
+            if (result.outcome != TTry::Failed)
+                continue;
+            if (!result.transient || retry == FOptions.retries)
+                ErrorText = result.text;
+            else if (WaitToRetry(++retry, result.retryAfter))
+                continue;
+            else
+                ErrorText = FStopRequested ? TransferStoppedText : result.text;
+            // A stopped run leaves no part behind.
+            if (FStopRequested)
+                RemovePart(FDestination);
+            return;
         }
-        if (!part.isOpen()) // a required length of 0: nothing to put in place
-            throw TransferFailure{QStringLiteral("Incomplete download")};
-        if (!receiver.WritePending())
-            throw TransferFailure{receiver.failure};
-        part.close();
-        if (receiver.expected >= 0 && receiver.total != receiver.expected)
-            throw TransferFailure{QStringLiteral("Incomplete download")};
-        if (!receiver.verification.Matches())
-            throw TransferFailure{FailedVerificationText};
-        if (const int error = FOptions.durable ? ReplaceFileDurably(partName, FDestination)
-                                               : RenameFile(partName, FDestination)) {
-            FSystemError = error;
-            throw TransferFailure{SystemErrorText(error)};
-        }
-    } catch (const TransferFailure &failure) {
-        ErrorText = failure.text;
     } catch (const std::exception &error) {
         ErrorText = ErrorMessage(error);
+        RemovePart(FDestination);
     }
+}
+
+TFileDownload::TTry TFileDownload::RunTry()
+{
+    FStatus = 0;
+    FSystemError = 0;
+    QFile part(PartFileName(FDestination));
+    const TResumePoint resume = FOptions.resume ? ResumePointOf(FDestination, part) : TResumePoint{};
+    PartFileReceiver receiver(
+        FDestination, part, FOptions, resume,
+        [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
+        [this](qint64 received) { SetReceived(received); });
+    HttpRequest request{FHost, FUrl, FOptions.agent, &FStopRequested, FOptions.timeouts};
+    if (resume.offset > 0)
+        request.headers = {"Range: bytes=" + QByteArray::number(resume.offset) + '-',
+                           "If-Range: " + resume.identity.Validator()};
+    const HttpOutcome outcome = HttpGet(request, receiver);
+    FStatus = receiver.status;
+    TTry result = outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
     part.close();
-    if (QFile::exists(partName))
-        QFile::remove(partName);
+    const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
+    if (!keep)
+        RemovePart(FDestination);
+    else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter)
+        result.outcome = TTry::Progressed;
+    return result;
+}
+
+TFileDownload::TTry TFileDownload::Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome,
+                                            QFile &part)
+{
+    if (receiver.startOver)
+        return {TTry::StartOver};
+    // Only a refusing status may pass; the part's own troubles do not.
+    if (!receiver.failure.isEmpty())
+        return {TTry::Failed, receiver.failure, IsTransientStatus(receiver.status),
+                RetryAfterWait(receiver.retryAfter, QDateTime::currentDateTimeUtc())};
+    if (receiver.systemError)
+        return SystemFailure(receiver.systemError);
+    if (part.isOpen() && !receiver.WritePending())
+        return {TTry::Failed, receiver.failure};
+    if (outcome.systemError) {
+        TTry result = SystemFailure(outcome.systemError);
+        if (!outcome.proxy.isEmpty())
+            result.text += QStringLiteral(" (proxy %1)").arg(outcome.proxy);
+        result.transient = IsTransientError(outcome.systemError);
+        return result;
+    }
+    if (!part.isOpen()) // a required length of 0: nothing to put in place
+        return {TTry::Failed, QStringLiteral("Incomplete download")};
+    // The connection ended before the announced end.
+    if (receiver.expected >= 0 && receiver.InHand() != receiver.expected)
+        return {TTry::Failed, QStringLiteral("Incomplete download"), true};
+    part.close();
+    return PutInPlace(receiver);
+}
+
+TFileDownload::TTry TFileDownload::PutInPlace(PartFileReceiver &receiver)
+{
+    const QString part = PartFileName(FDestination);
+    if (!receiver.Verified() || !HasExpectedCrc32(part, FOptions))
+        return {TTry::Failed, FailedVerificationText};
+    if (const int error =
+            FOptions.durable ? ReplaceFileDurably(part, FDestination) : RenameFile(part, FDestination))
+        return SystemFailure(error);
+    return {TTry::Done};
+}
+
+TFileDownload::TTry TFileDownload::SystemFailure(int error)
+{
+    FSystemError = error;
+    return {TTry::Failed, SystemErrorText(error)};
+}
+
+bool TFileDownload::WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter)
+{
+    const auto pause = RetryPause(retry, FOptions.firstRetryPause, retryAfter);
+    // Between tries the worker holds no connection: another worker may use
+    // the host's connection meanwhile.
+    std::unique_lock guard(FLock);
+    FPendingRetry = retry;
+    return !FAbandonedSignal.wait_for(guard, pause, [this] { return FAbandoned || FStopRequested; });
+}
+
+void TFileDownload::Stop()
+{
+    {
+        // Under the lock, so that a pause before a retry cannot miss it.
+        std::lock_guard guard(FLock);
+        FStopRequested = true;
+    }
+    FAbandonedSignal.notify_all();
 }
 
 void SetDownloadConnectionLimit()

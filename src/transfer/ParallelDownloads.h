@@ -1,16 +1,24 @@
 #pragma once
+#include "platform/HttpGet.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 
+class QFile;
+
 namespace varnix {
 
-// How a worker talks to the server. The defaults are those of the download
-// batch and the document fetch.
+class PartFileReceiver;
+
+// How a worker talks to the server. By default: one try, nothing kept of a
+// failed one, no hash checked.
 struct TTransferOptions {
     QByteArray agent = "VarnixUpdater";
     // A response without Content-Length fails with the internet error
@@ -22,16 +30,33 @@ struct TTransferOptions {
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
-    // The lower-case hex SHA-256 the body must have; a body with another
-    // fails with "failed verification" and is never put in place. Hashed as
-    // it arrives, so the file is not read again.
+    HttpTimeouts timeouts = {};
+    // How many more tries a transient failure gets (see RetryPolicy.h), and
+    // the pause before the first of them; it doubles for each further one.
+    // A try that brought a resumable part well on is followed at once and
+    // does not count.
+    int retries = 0;
+    std::chrono::milliseconds firstRetryPause{1000};
+    // Whether a part cut off by a transient failure stays for a later try,
+    // also of a later run, to ask only for the rest.
+    bool resume = false;
+    // What the whole file, a resumed part's bytes included, must hash to
+    // before it is put in place; another fails with "failed verification".
+    // The SHA-256 is lower-case hex, hashed as the body arrives so that the
+    // file is not read again.
+    std::optional<std::uint32_t> expectedCrc32 = std::nullopt;
     std::optional<QString> sha256 = std::nullopt;
 };
 
+// How the batch runs its files: retried and resumed.
+inline constexpr int BatchRetries = 3;
+TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts,
+                                      std::chrono::milliseconds firstRetryPause);
+
 // One HTTP GET of one file into place, on a thread of its own. The body is
-// written beside the destination as ".download-part" and renamed over the
-// destination only when it arrived whole. A worker runs once; the thread it
-// ran on serves later workers.
+// written beside the destination as its part (PartFiles.h) and renamed over
+// the destination only when it arrived whole and matches the hashes it must
+// have. A worker runs once; the thread it ran on serves later workers.
 class TFileDownload {
 public:
     TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
@@ -54,10 +79,14 @@ public:
     // Asks the run to end soon, from any thread. A file not yet whole is
     // not put in place, its part file goes, and the run fails with
     // TransferStoppedText.
-    void Stop() { FStopRequested = true; }
+    void Stop();
 
-    // Bytes received so far and the announced length (-1: none yet).
+    // Bytes of the file received so far (a resumed part's included) and its
+    // announced length (-1: none yet).
     void GetProgress(qint64 &Received, qint64 &Expected) const;
+    // While a retry waits for its turn or for its answer: its number, from
+    // 1; otherwise 0.
+    int PendingRetry() const;
 
     // Empty after success; the failure's text after a failure. Read it only
     // after the run has ended.
@@ -68,14 +97,15 @@ public:
     int Status() const { return FStatus; }
     int SystemError() const { return FSystemError; }
 
-    static QString PartFileName(const QString &destination)
-    {
-        return destination + QStringLiteral(".download-part");
-    }
-
 private:
+    struct TTry;
     void Execute();
-    void SetExpected(qint64 expected);
+    TTry RunTry();
+    TTry Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome, QFile &part);
+    TTry PutInPlace(PartFileReceiver &receiver);
+    TTry SystemFailure(int error);
+    bool WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter);
+    void SetAnswered(qint64 received, qint64 expected);
     void SetReceived(qint64 received);
 
     const QString FHost;
@@ -85,6 +115,11 @@ private:
     mutable std::mutex FLock;
     qint64 FReceived = 0;
     qint64 FExpected = -1;
+    int FPendingRetry = 0;
+    // Set when the owner goes or the run is asked to stop: a pause before
+    // a retry ends at once.
+    bool FAbandoned = false;
+    std::condition_variable FAbandonedSignal;
     int FStatus = 0;
     int FSystemError = 0;
     // Hands the results over to the owner at the end of the run.

@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/ProcessStarter.h"
+#include "platform/HttpGet.h"
 #include "platform/ServerHosts.h"
 
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 class QSystemTrayIcon;
@@ -56,6 +58,10 @@ struct AppServices {
     // the published checksum alone vouches for them.
     QString updatePublicKey;
     TrayBalloons *balloons = nullptr;
+    // Every transfer's time-outs, and the pause before a download's first
+    // retry; tests shorten them.
+    HttpTimeouts timeouts = {};
+    std::chrono::milliseconds firstRetryPause{1000};
 
     QString ProgramFolder() const;
 

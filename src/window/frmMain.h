@@ -220,7 +220,7 @@ private:
 
     std::unique_ptr<Ui::TmainForm> ui;
     AppServices FServices;
-    TDocumentFetch FFetch{*this};
+    TDocumentFetch FFetch{*this, {FServices.timeouts, FServices.firstRetryPause}};
     bool FFirst = true;
     bool FDownloading = false;
     // Whether the periodic timer ran when the running batch started.

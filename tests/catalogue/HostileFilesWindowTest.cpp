@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace varnix;
@@ -299,8 +300,10 @@ TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Locked/locked.dll")), "old locked");
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     const QString message = servers.program.boxes.shown[0].text;
-    EXPECT_TRUE(message.contains(QStringLiteral("marked.dll: Cannot create file \"%1\". Permission denied\n")
-                                     .arg(servers.program.PathOf(QStringLiteral("Marked/marked.dll")))))
+    // The system refuses to replace the marked file, as it would refuse
+    // the move into place.
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("marked.dll: System Error.  Code: %1.\nPermission denied\n").arg(EACCES)))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
                                      .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -27,11 +28,14 @@ QByteArray ReasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
     default: return "Status";
     }
 }
@@ -48,6 +52,46 @@ QByteArray ChunkedEncoding(const QByteArray &body)
 }
 
 qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }
+
+QByteArray HeaderOf(const Route &route, const QByteArray &name)
+{
+    for (const auto &[key, value] : route.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+// Where the answer's body starts: after the bytes the request's range
+// skips, when the route gives ranges and the version is the one asked for.
+qint64 RangeStart(const Route &route, const RecordedRequest &request, qint64 whole)
+{
+    const QByteArray range = request.Header("Range");
+    if (!route.ranges || !range.startsWith("bytes=") || !range.endsWith('-'))
+        return 0;
+    const QByteArray ifRange = request.Header("If-Range");
+    if (!ifRange.isEmpty() && ifRange != HeaderOf(route, "ETag") &&
+        ifRange != HeaderOf(route, "Last-Modified"))
+        return 0;
+    bool ok = false;
+    const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
+    return ok && from > 0 && from < whole ? from : 0;
+}
+
+// A blocking connection to a port of loopback; -1 when it is refused.
+int ConnectToLoopback(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        return socket;
+    if (socket >= 0)
+        ::close(socket);
+    return -1;
+}
 
 void EndConnection(int socket, bool reset)
 {
@@ -147,6 +191,21 @@ Route Route::NotHttp(QByteArray bytes)
     return route;
 }
 
+Route Route::Ranges(QByteArray body, QByteArray etag)
+{
+    Route route = Ok(std::move(body));
+    route.ranges = true;
+    route.headers.emplace_back("ETag", std::move(etag));
+    return route;
+}
+
+Route Route::Forward()
+{
+    Route route;
+    route.forward = true;
+    return route;
+}
+
 QByteArray RecordedRequest::Header(const QByteArray &name) const
 {
     const auto found = headers.find(name.toLower());
@@ -185,20 +244,33 @@ public:
 
     // `beforeEnd` runs once, just before the last byte goes out: a client
     // that has all it was announced may end before the connection closes.
-    void Answer(const Route &route, const std::function<void()> &beforeEnd)
+    void Answer(const Route &given, const RecordedRequest &request, const std::function<void()> &beforeEnd)
     {
-        if (route.stall) {
+        if (given.stall) {
             WaitForClientToLeave();
             return;
         }
-        if (!route.notHttp.isEmpty()) {
-            SendEnd(route.notHttp, beforeEnd);
+        if (!given.notHttp.isEmpty()) {
+            SendEnd(given.notHttp, beforeEnd);
             return;
         }
-        const bool fromFile = !route.bodyFile.isEmpty();
-        const QByteArray wireBody =
-            route.framing == Route::Framing::Chunked ? ChunkedEncoding(route.body) : route.body;
-        const qint64 bodySize = fromFile ? FileSize(route.bodyFile) : wireBody.size();
+        if (given.forward) {
+            Forward(request, beforeEnd);
+            return;
+        }
+        const bool fromFile = !given.bodyFile.isEmpty();
+        const qint64 whole = fromFile ? FileSize(given.bodyFile) : given.body.size();
+        const qint64 from = RangeStart(given, request, whole);
+        Route route = given;
+        if (from > 0) {
+            route.status = 206;
+            route.headers.emplace_back("Content-Range", "bytes " + QByteArray::number(from) + '-' +
+                                                            QByteArray::number(whole - 1) + '/' +
+                                                            QByteArray::number(whole));
+        }
+        const QByteArray body = route.body.mid(from);
+        const QByteArray wireBody = route.framing == Route::Framing::Chunked ? ChunkedEncoding(body) : body;
+        const qint64 bodySize = fromFile ? whole - from : wireBody.size();
         const qint64 toSend = route.cutAfter >= 0 ? qMin<qint64>(route.cutAfter, bodySize) : bodySize;
         const QByteArray head = Head(route, bodySize);
         if (toSend == 0) {
@@ -208,14 +280,14 @@ public:
         if (!Send(head))
             return;
         if (fromFile) {
-            SendFile(route.bodyFile, toSend - 1);
-            SendEnd(FileByte(route.bodyFile, toSend - 1), beforeEnd);
+            SendFile(route.bodyFile, from, toSend - 1);
+            SendEnd(FileByte(route.bodyFile, from + toSend - 1), beforeEnd);
             return;
         }
-        const QByteArray body = wireBody.left(toSend);
+        const QByteArray sent = wireBody.left(toSend);
         if (route.dripBytes > 0)
-            Drip(body.chopped(1), route.dripBytes, route.dripIntervalMs);
-        SendEnd(route.dripBytes > 0 ? body.right(1) : body, beforeEnd);
+            Drip(sent.chopped(1), route.dripBytes, route.dripIntervalMs);
+        SendEnd(route.dripBytes > 0 ? sent.right(1) : sent, beforeEnd);
     }
 
 private:
@@ -293,14 +365,46 @@ private:
         }
     }
 
-    void SendFile(const QString &path, qint64 size)
+    // Relays the request to the loopback server its absolute address names,
+    // and that server's answer back, as it arrives.
+    void Forward(const RecordedRequest &request, const std::function<void()> &beforeEnd)
+    {
+        const QUrl target(QString::fromLatin1(request.path));
+        const int originSocket = ConnectToLoopback(static_cast<quint16>(target.port(80)));
+        if (originSocket < 0) {
+            SendEnd("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", beforeEnd);
+            return;
+        }
+        Connection origin(originSocket, FStopping);
+        QByteArray head = request.method + ' ' +
+                          target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
+        for (const auto &[name, value] : request.headers) {
+            if (name != "connection" && name != "proxy-connection")
+                head += name + ": " + value + "\r\n";
+        }
+        QByteArray held; // the last piece waits for the end of the answer
+        if (origin.Send(head + "Connection: close\r\n\r\n")) {
+            char buffer[65536];
+            while (origin.WaitFor(POLLIN)) {
+                const ssize_t got = ::recv(originSocket, buffer, sizeof buffer, 0);
+                if (got <= 0 || !Send(held))
+                    break;
+                held = QByteArray(buffer, got);
+            }
+        }
+        ::close(originSocket);
+        SendEnd(held, beforeEnd);
+    }
+
+    void SendFile(const QString &path, qint64 from, qint64 size)
     {
         const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (file < 0)
             return;
-        off_t offset = 0;
-        while (offset < size && WaitFor(POLLOUT)) {
-            const ssize_t sent = ::sendfile(FSocket, file, &offset, static_cast<size_t>(size - offset));
+        off_t offset = from;
+        while (offset < from + size && WaitFor(POLLOUT)) {
+            const ssize_t sent =
+                ::sendfile(FSocket, file, &offset, static_cast<size_t>(from + size - offset));
             if (sent < 0 && errno != EAGAIN && errno != EINTR)
                 break;
             if (sent == 0)
@@ -379,10 +483,18 @@ LoopbackHttpServer::~LoopbackHttpServer()
     ::close(FListener);
 }
 
-void LoopbackHttpServer::Serve(const QByteArray &path, Route route)
+void LoopbackHttpServer::Serve(const QByteArray &path, Route route) { ServeInTurn(path, {std::move(route)}); }
+
+void LoopbackHttpServer::ServeInTurn(const QByteArray &path, std::vector<Route> routes)
 {
     std::lock_guard guard(FLock);
-    FRoutes[path] = std::move(route);
+    FRoutes[path] = std::move(routes);
+}
+
+void LoopbackHttpServer::ServeUnlisted(Route route)
+{
+    std::lock_guard guard(FLock);
+    FUnlisted = std::move(route);
 }
 
 void LoopbackHttpServer::SetDown(bool down)
@@ -426,11 +538,17 @@ int LoopbackHttpServer::OpenConnections() const
     return FOpen;
 }
 
-Route LoopbackHttpServer::RouteFor(const QByteArray &path) const
+Route LoopbackHttpServer::RouteFor(const QByteArray &path)
 {
     std::lock_guard guard(FLock);
     const auto found = FRoutes.find(path);
-    return found == FRoutes.end() ? Route::Status(404) : found->second;
+    if (found == FRoutes.end() || found->second.empty())
+        return FUnlisted;
+    std::vector<Route> &turns = found->second;
+    const Route route = turns.front();
+    if (turns.size() > 1)
+        turns.erase(turns.begin());
+    return route;
 }
 
 void LoopbackHttpServer::AcceptLoop()
@@ -472,13 +590,14 @@ void LoopbackHttpServer::HandleConnection(int socket)
             FAllClosed.notify_all();
     };
     if (connection.ReadRequest(request)) {
+        request.at = std::chrono::steady_clock::now();
         {
             std::lock_guard guard(FLock);
             FRequests.push_back(request);
         }
         const Route route = RouteFor(request.path);
         reset = route.resetAtEnd;
-        connection.Answer(route, countClosed);
+        connection.Answer(route, request, countClosed);
     }
     countClosed();
     EndConnection(socket, reset);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -35,6 +36,13 @@ struct Route {
     int dripIntervalMs = 0;      // ...one piece every this many milliseconds
     QString bodyFile;            // non-empty: the body is this file's content, streamed from disk
     QByteArray notHttp;          // non-empty: the whole answer, without a status line or head
+    // Answers "Range: bytes=N-" with a 206 of the rest (cutAfter counts
+    // from there), unless an If-Range differs from the ETag or
+    // Last-Modified header given in `headers`: then with the whole body.
+    bool ranges = false;
+    // Fetches the request's absolute address from its loopback server and
+    // relays the answer, as a forwarding proxy.
+    bool forward = false;
 
     static Route Ok(QByteArray body);
     static Route Status(int status, QByteArray body = {});
@@ -53,6 +61,10 @@ struct Route {
     static Route File(const QString &path);
     // Answers with `bytes` as they are, as a service that is not a web server.
     static Route NotHttp(QByteArray bytes);
+    // The whole body with the entity tag `etag` (quotes included), giving
+    // its ranges.
+    static Route Ranges(QByteArray body, QByteArray etag);
+    static Route Forward();
 };
 
 // One request as the server read it.
@@ -60,6 +72,7 @@ struct RecordedRequest {
     QByteArray method;
     QByteArray path;
     std::map<QByteArray, QByteArray> headers; // names in lower case
+    std::chrono::steady_clock::time_point at; // when its head had arrived
     QByteArray Header(const QByteArray &name) const;
 };
 
@@ -82,6 +95,12 @@ public:
 
     // Sets (or replaces) the answer for a request path, e.g. "/updater.xml".
     void Serve(const QByteArray &path, Route route);
+    // The path's requests get these answers in turn; the last one answers
+    // every further request.
+    void ServeInTurn(const QByteArray &path, std::vector<Route> routes);
+    // The answer for paths without one of their own (else 404), e.g.
+    // Route::Forward() for a proxy.
+    void ServeUnlisted(Route route);
 
     // A server that is down refuses every connection, as a host nothing
     // listens on. It keeps its port, so it comes back where the program
@@ -103,7 +122,7 @@ public:
 private:
     void AcceptLoop();
     void HandleConnection(int socket);
-    Route RouteFor(const QByteArray &path) const;
+    Route RouteFor(const QByteArray &path);
     bool Stopping() const { return FStopping.load(); }
 
     int FListener = -1;
@@ -111,7 +130,8 @@ private:
     std::atomic<bool> FStopping{false};
     std::atomic<bool> FDown{false};
     mutable std::mutex FLock;
-    std::map<QByteArray, Route> FRoutes;
+    std::map<QByteArray, std::vector<Route>> FRoutes; // answers still to give, the last one for good
+    Route FUnlisted = Route::Status(404);
     std::vector<RecordedRequest> FRequests;
     int FOpen = 0;
     int FMaxOpen = 0;

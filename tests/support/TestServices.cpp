@@ -47,8 +47,15 @@ TestProgram::TestProgram(const QString &parentFolder) : TestFolder(parentFolder)
 
 AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
 {
-    return {PathOf(QStringLiteral("Varnix Updater")), {catalogueHost, botHost}, &boxes, &urls, &processes, {},
-            &balloons};
+    return {PathOf(QStringLiteral("Varnix Updater")),
+            {catalogueHost, botHost},
+            &boxes,
+            &urls,
+            &processes,
+            {},
+            &balloons,
+            timeouts,
+            std::chrono::milliseconds(10)};
 }
 
 } // namespace varnix::test

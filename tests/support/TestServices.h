@@ -72,6 +72,9 @@ public:
     RecordingUrlOpener urls;
     RecordingProcessStarter processes;
     RecordingTrayBalloons balloons;
+    // The window's transfer time-outs; a test may shorten them before it
+    // makes the window. Retry pauses are always short in tests.
+    HttpTimeouts timeouts;
 };
 
 } // namespace varnix::test

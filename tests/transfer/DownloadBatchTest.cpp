@@ -176,6 +176,23 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
     EXPECT_FALSE(QFile::exists(program.PathOf(QStringLiteral("blocked.dll.download-part"))));
 }
 
+// A file that the server refuses for a moment is tried again, and its row
+// says so while it waits.
+TEST_F(Batch, ATransientFailureIsRetriedAndItsRowSaysSo)
+{
+    Route busy = Route::Status(503);
+    busy.headers.emplace_back("Retry-After", "1");
+    server.ServeInTurn("/busy.dll", {busy, Route::Ok("fine")});
+    AddRow(QStringLiteral("busy.dll"));
+    Queue(QStringLiteral("busy.dll"));
+    QStringList texts;
+    EXPECT_TRUE(
+        RunSampled([&] { texts << form.FileProgress(QStringLiteral("busy.dll")).value_or(QString()); }));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Retrying (1 of 3)..."))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(program.ReadFile(QStringLiteral("busy.dll")), "fine");
+    EXPECT_TRUE(program.boxes.shown.empty());
+}
+
 TEST_F(Batch, OneJobPerDestinationAndOneNameInTwoFolders)
 {
     server.Serve("/one/same.dll", Route::Ok("first"));
@@ -273,5 +290,40 @@ TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
         EXPECT_EQ(program.ReadFile(QStringLiteral("f%1").arg(i)), "fresh") << i;
         EXPECT_FALSE(QFile::exists(part(i))) << i;
     }
+}
+// Killed while a file arrives, the batch leaves its part with what
+// identifies the server's version; the next run asks only for the rest.
+TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)
+{
+    QByteArray body(512 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 + i / 4099);
+    Route slow = Route::Ranges(body, "\"v1\"");
+    slow.dripBytes = 16384;
+    slow.dripIntervalMs = 60;
+    server.Serve("/big", slow);
+    program.WriteFile(QStringLiteral("big"), "old");
+    const QString part = program.PathOf(QStringLiteral("big.download-part"));
+    program.WriteFile(QStringLiteral("jobs.txt"),
+                      "/big\t" + program.PathOf(QStringLiteral("big")).toUtf8() + '\n');
+
+    test::ChildProcess child;
+    ASSERT_TRUE(child.Start(QStringLiteral(DOWNLOAD_BATCH),
+                            {server.Host(), program.PathOf(QStringLiteral("jobs.txt"))}));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(part).size() == 0 && waited.elapsed() < 20000)
+        QTest::qWait(5);
+    child.Kill();
+    const qint64 kept = QFileInfo(part).size();
+    ASSERT_GT(kept, 0) << "the batch was not caught midway";
+    EXPECT_EQ(program.ReadFile(QStringLiteral("big")), "old");
+
+    server.Serve("/big", Route::Ranges(body, "\"v1\""));
+    form.QueueDownload(server.Host(), QStringLiteral("/big"), program.PathOf(QStringLiteral("big")));
+    EXPECT_TRUE(form.RunDownloadBatch());
+    EXPECT_EQ(program.ReadFile(QStringLiteral("big")), body);
+    EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + QByteArray::number(kept) + '-');
+    EXPECT_FALSE(QFile::exists(part));
 }
 } // namespace

@@ -78,9 +78,12 @@ TEST(DownloadJobs, ProgressAndStatusTextsFollowTheInterfaceLanguage)
     EXPECT_EQ(FileProgressText(0, -1), QStringLiteral("Waiting for data..."));
     EXPECT_EQ(FileProgressText(2048, -1), FormatSize(2048) + QStringLiteral(" / ?"));
     EXPECT_EQ(FileProgressText(0, 0), QStringLiteral("0 KB / 0 KB"));
+    // A retry outranks the sizes of the try before it.
+    EXPECT_EQ(FileProgressText(4096, 8192, 2, 3), QStringLiteral("Retrying (2 of 3)..."));
     EXPECT_EQ(BatchStatusText(3, 45, 30), QStringLiteral("Downloading: 3 / 45 files (up to 30 at once)"));
     UiLanguageIndex = 1;
     EXPECT_EQ(FileProgressText(0, -1), QStringLiteral("Aguardando dados..."));
+    EXPECT_EQ(FileProgressText(0, -1, 1, 3), QStringLiteral("Tentando novamente (1 de 3)..."));
     EXPECT_EQ(BatchStatusText(0, 1, 30), QStringLiteral("Baixando: 0 / 1 arquivos (até 30 por vez)"));
 }
 

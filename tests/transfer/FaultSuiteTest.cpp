@@ -5,6 +5,7 @@
 #include "platform/HttpGet.h"
 #include "support/ProductServers.h"
 #include "support/WindowControls.h"
+#include "transfer/ParallelDownloads.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -52,6 +53,10 @@ struct FaultRow {
     int requests = 1;             // requests for the faulted path
 };
 
+// A file's transient failure is tried again until its tries are spent; the
+// manifest's fails at once.
+constexpr int AllTries = 1 + BatchRetries;
+
 void PrintTo(const FaultRow &row, std::ostream *out) { *out << row.name; }
 
 QString FileFailed(const QString &error) { return QStringLiteral("b.lua: ") + error + u'\n'; }
@@ -90,20 +95,22 @@ template <int Code> Route Status(const QByteArray &) { return Route::Status(Code
 
 const FaultRow Rows[] = {
     {"CutShortManifest", Where::Manifest, CutShort},
-    {"CutShortFile", Where::File, CutShort, Down::None, FileFailed(QStringLiteral("Incomplete download"))},
+    {"CutShortFile", Where::File, CutShort, Down::None, FileFailed(QStringLiteral("Incomplete download")),
+     nullptr, OldB, AllTries},
     {"ChunkedCutShortManifest", Where::Manifest, ChunkedCutShort},
-    {"ChunkedCutShortFile", Where::File, ChunkedCutShort, Down::None, FileFailed(Aborted)},
+    {"ChunkedCutShortFile", Where::File, ChunkedCutShort, Down::None, FileFailed(Aborted), nullptr, OldB,
+     AllTries},
     {"ResetManifest", Where::Manifest, Reset},
-    {"ResetFile", Where::File, Reset, Down::None, FileFailed(Aborted)},
+    {"ResetFile", Where::File, Reset, Down::None, FileFailed(Aborted), nullptr, OldB, AllTries},
     {"StallManifest", Where::Manifest, Stall},
-    {"StallFile", Where::File, Stall, Down::None, FileFailed(TimedOut)},
+    {"StallFile", Where::File, Stall, Down::None, FileFailed(TimedOut), nullptr, OldB, AllTries},
     {"DripManifest", Where::Manifest, Drip},
-    {"DripFile", Where::File, Drip, Down::None, FileFailed(TimedOut)},
+    {"DripFile", Where::File, Drip, Down::None, FileFailed(TimedOut), nullptr, OldB, AllTries},
     {"SlowButSteadyManifest", Where::Manifest, SlowButSteady, Down::None, {}, "Status: update is available"},
     {"HugeManifestWithoutLength", Where::Manifest, HugeWithoutLength},
     {"FiveGigabytesAnnouncedManifest", Where::Manifest, FiveGigabytes},
     {"FiveGigabytesAnnouncedFile", Where::File, FiveGigabytes, Down::None,
-     FileFailed(QStringLiteral("Incomplete download"))},
+     FileFailed(QStringLiteral("Incomplete download")), nullptr, OldB, AllTries},
     {"RedirectLoopManifest", Where::Manifest, ManifestLoop, Down::None, {}, nullptr, OldB, MaxRedirects + 1},
     {"RedirectLoopFile", Where::File, FileLoop, Down::None, FileFailed(RedirectFailed), nullptr, OldB,
      MaxRedirects + 1},
@@ -127,9 +134,12 @@ const FaultRow Rows[] = {
      FileFailed(QStringLiteral("HTTP 301"))},
     {"Status403File", Where::File, Status<403>, Down::None, FileFailed(QStringLiteral("HTTP 403"))},
     {"Status404File", Where::File, Status<404>, Down::None, FileFailed(QStringLiteral("HTTP 404"))},
-    {"Status429File", Where::File, Status<429>, Down::None, FileFailed(QStringLiteral("HTTP 429"))},
-    {"Status500File", Where::File, Status<500>, Down::None, FileFailed(QStringLiteral("HTTP 500"))},
-    {"Status503File", Where::File, Status<503>, Down::None, FileFailed(QStringLiteral("HTTP 503"))},
+    {"Status429File", Where::File, Status<429>, Down::None, FileFailed(QStringLiteral("HTTP 429")), nullptr,
+     OldB, AllTries},
+    {"Status500File", Where::File, Status<500>, Down::None, FileFailed(QStringLiteral("HTTP 500")), nullptr,
+     OldB, AllTries},
+    {"Status503File", Where::File, Status<503>, Down::None, FileFailed(QStringLiteral("HTTP 503")), nullptr,
+     OldB, AllTries},
     {"BothHostsDownCheck", Where::Manifest, nullptr, Down::Both, {}, nullptr, OldB, 0},
     {"BothHostsDownDownload", Where::File, nullptr, Down::Both, {},
      "Status: error while checking for updates", OldB, 0},
@@ -177,7 +187,7 @@ class FaultSuite : public ::testing::TestWithParam<FaultRow> {
 protected:
     void SetUp() override
     {
-        SetTransferTimeouts(1000ms, 1000ms);
+        servers.program.timeouts = {1000ms, 1000ms};
         FSavedTemp = qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
         qputenv("TMPDIR", QFile::encodeName(FTemp.path()));
         servers.program.WriteFile(QStringLiteral("Scripts/a.lua"), "a");
@@ -196,7 +206,6 @@ protected:
     {
         form.reset();
         FSavedTemp ? qputenv("TMPDIR", *FSavedTemp) : qunsetenv("TMPDIR");
-        SetTransferTimeouts(30000ms, 30000ms);
     }
 
     void ServeGood()

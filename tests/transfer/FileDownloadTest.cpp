@@ -1,76 +1,20 @@
+#include "WorkerFixture.h"
 #include "catalogue/Utils.h"
 #include "platform/ConnectionLimit.h"
-#include "platform/HttpGet.h"
-#include "support/LoopbackHttpServer.h"
-#include "transfer/ParallelDownloads.h"
+#include "transfer/PartFiles.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <thread>
 
 using namespace varnix;
-using test::Route;
+using namespace varnix::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray Pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>('a' + i % 26);
-    return bytes;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-// Shortens the time-outs for one test and puts the real ones back.
-struct ShortTimeouts {
-    explicit ShortTimeouts(std::chrono::milliseconds receive) { SetTransferTimeouts(2000ms, receive); }
-    ~ShortTimeouts() { SetTransferTimeouts(30000ms, 30000ms); }
-};
-
-class FileDownload : public ::testing::Test {
-protected:
-    QString Destination() const { return FFolder.filePath(QStringLiteral("file.bin")); }
-    QStringList FilesInFolder() const
-    {
-        return QDir(FFolder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
-    // Runs a worker on `path` to its end; returns its ErrorText.
-    QString Download(const QByteArray &path, const QString &destination, TTransferOptions options = {})
-    {
-        TFileDownload worker(server.Host(), QString::fromLatin1(path), destination, std::move(options));
-        worker.Start();
-        worker.WaitUntilEnded();
-        worker.GetProgress(received, expected);
-        return worker.ErrorText;
-    }
-
-    test::LoopbackHttpServer server;
-    qint64 received = 0;
-    qint64 expected = 0;
-
-private:
-    QTemporaryDir FFolder;
-};
+class FileDownload : public WorkerTest {};
 
 struct WorkerCase {
     const char *name;
@@ -108,8 +52,7 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
         server.Serve("/file", entry.route);
         WriteAll(Destination(), "old content");
         // A part file left by an earlier run is overwritten, never appended to.
-        WriteAll(TFileDownload::PartFileName(Destination()),
-                 "leftover from an earlier run, longer than some bodies");
+        WriteAll(PartFileName(Destination()), "leftover from an earlier run, longer than some bodies");
 
         EXPECT_EQ(Download("/file", Destination()), entry.error);
         EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.result : QByteArray("old content"));
@@ -194,7 +137,7 @@ TEST_F(FileDownload, APartFileLinkIsReplacedNotWrittenThrough)
     QTemporaryDir outside;
     const QString target = outside.filePath(QStringLiteral("victim"));
     WriteAll(target, "must stay");
-    ASSERT_TRUE(QFile::link(target, TFileDownload::PartFileName(Destination())));
+    ASSERT_TRUE(QFile::link(target, PartFileName(Destination())));
     server.Serve("/file", Route::Ok("new"));
     EXPECT_EQ(Download("/file", Destination()), QString());
     EXPECT_EQ(ReadAll(Destination()), "new");
@@ -226,9 +169,9 @@ TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
 
 TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
 {
-    ShortTimeouts timeouts(800ms);
     server.Serve("/stall", Route::Stall());
-    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination());
+    TFileDownload worker(server.Host(), QStringLiteral("/stall"), Destination(),
+                         {.timeouts = {2000ms, 800ms}});
     worker.GetProgress(received, expected);
     EXPECT_EQ(received, 0);
     EXPECT_EQ(expected, -1);
@@ -273,7 +216,7 @@ TEST_F(FileDownload, AMissingFolderIsReportedWithThePartFileName)
     const QString destination = Destination() + QStringLiteral("-folder/file.bin");
     EXPECT_EQ(Download("/file", destination),
               QStringLiteral("Cannot create file \"%1\". No such file or directory")
-                  .arg(TFileDownload::PartFileName(destination)));
+                  .arg(PartFileName(destination)));
 }
 
 TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
@@ -282,7 +225,7 @@ TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
     SetDownloadConnectionLimit(); // a second run is as good as the first
     EXPECT_EQ(ConnectionsPerHost(), DownloadConnectionLimit);
 
-    test::LoopbackHttpServer server;
+    LoopbackHttpServer server;
     // About a second each, so that all of them overlap even on a loaded
     // machine; close-delimited, so a client ends only after the server has
     // counted its connection as closed.

@@ -22,7 +22,10 @@ void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QSt
     DownloadJobs.Add({Host, Url, Destination});
 }
 
-bool TmainForm::RunDownloadBatch() { return varnix::RunDownloadBatch(DownloadJobs, *this); }
+bool TmainForm::RunDownloadBatch()
+{
+    return varnix::RunDownloadBatch(DownloadJobs, *this, FFetch.Settings());
+}
 
 std::optional<QString> TmainForm::FileProgress(const QString &name) const
 {

@@ -1,0 +1,114 @@
+#include "PartFiles.h"
+
+#include "DownloadJobs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace varnix {
+
+namespace {
+const QString PartSuffix = QStringLiteral(".download-part");
+const QString IdentitySuffix = QStringLiteral(".download-part.id");
+
+// An identity file is a few short lines; anything longer is not ours.
+constexpr qint64 MaxIdentityBytes = 4096;
+
+// The form in which destinations found on disk and named by manifests are
+// compared.
+QString DestinationKey(const QString &path)
+{
+    return DestinationJobKey(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+bool PartIsStale(const QString &destination, const QSet<QString> &live, const QDateTime &oldest)
+{
+    const QFileInfo part(PartFileName(destination));
+    return !live.contains(DestinationKey(destination)) || part.isSymLink() || !part.isFile() ||
+           part.lastModified() < oldest;
+}
+} // namespace
+
+QString PartFileName(const QString &destination) { return destination + PartSuffix; }
+
+QString PartIdentityFileName(const QString &destination) { return destination + IdentitySuffix; }
+
+TPartIdentity TPartIdentity::Of(const HttpResponseHead &head)
+{
+    TPartIdentity identity;
+    identity.etag = head.Header("etag");
+    if (identity.etag.startsWith("W/")) // a weak tag never matches If-Range
+        identity.etag.clear();
+    identity.lastModified = head.Header("last-modified");
+    identity.length = head.lengthPresent ? head.contentLength : -1;
+    return identity;
+}
+
+bool TPartIdentity::Resumable() const { return length > 0 && !Validator().isEmpty(); }
+
+QByteArray TPartIdentity::Validator() const { return etag.isEmpty() ? lastModified : etag; }
+
+std::optional<TPartIdentity> ReadPartIdentity(const QString &destination)
+{
+    QFile file(PartIdentityFileName(destination));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    TPartIdentity identity;
+    bool lengthRead = false;
+    for (const QByteArray &line : file.read(MaxIdentityBytes).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray name = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        if (name == "length")
+            identity.length = value.toLongLong(&lengthRead);
+        else if (name == "etag")
+            identity.etag = value;
+        else if (name == "last-modified")
+            identity.lastModified = value;
+    }
+    if (!lengthRead || !identity.Resumable())
+        return std::nullopt;
+    return identity;
+}
+
+bool WritePartIdentity(const QString &destination, const TPartIdentity &identity)
+{
+    QFile file(PartIdentityFileName(destination));
+    // Created anew, so that a link standing in its place is never written through.
+    QFile::remove(file.fileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const QByteArray text = "length=" + QByteArray::number(identity.length) + "\netag=" + identity.etag +
+                            "\nlast-modified=" + identity.lastModified + '\n';
+    return file.write(text) == text.size();
+}
+
+void RemovePart(const QString &destination)
+{
+    QFile::remove(PartFileName(destination));
+    QFile::remove(PartIdentityFileName(destination));
+}
+
+void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations, const QDateTime &now)
+{
+    QSet<QString> live;
+    for (const QString &destination : liveDestinations)
+        live.insert(DestinationKey(destination));
+    const QDateTime oldest = now.addDays(-PartLifetimeDays);
+    QSet<QString> seen;
+    QDirIterator walk(folder, {QStringLiteral("*") + PartSuffix, QStringLiteral("*") + IdentitySuffix},
+                      QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString destination =
+            path.chopped(path.endsWith(IdentitySuffix) ? IdentitySuffix.size() : PartSuffix.size());
+        if (!seen.contains(destination) && PartIsStale(destination, live, oldest))
+            RemovePart(destination);
+        seen.insert(destination);
+    }
+}
+
+} // namespace varnix

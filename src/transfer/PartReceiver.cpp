@@ -1,0 +1,174 @@
+#include "PartReceiver.h"
+
+#include "platform/DurableFile.h"
+#include "platform/SharedFileReader.h"
+#include "platform/SystemErrors.h"
+#include "platform/TError.h"
+
+#include <cerrno>
+
+namespace varnix {
+
+TResumePoint ResumePointOf(const QString &destination, QFile &part)
+{
+    const std::optional<TPartIdentity> identity = ReadPartIdentity(destination);
+    qint64 size = 0;
+    if (!identity || !OpenRegularFileForAppend(part, size))
+        return {};
+    if (size > 0 && size < identity->length)
+        return {size, *identity};
+    part.close();
+    return {};
+}
+
+PartFileReceiver::PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
+                                   const TResumePoint &resume, std::function<void(qint64, qint64)> onAnswered,
+                                   std::function<void(qint64)> onReceived)
+    : FDestination(destination), FPart(part), FOptions(options), FResume(resume),
+      FOnAnswered(std::move(onAnswered)), FOnReceived(std::move(onReceived))
+{
+    // A kept part stays resumable until an answer says otherwise.
+    offset = resume.offset;
+    resumable = offset > 0;
+    FPending.reserve(ChunkSize);
+}
+
+bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
+{
+    status = head.status;
+    // A server that cannot give the rest of the same version answers a
+    // range with 416, or with a 206 that does not fit.
+    if (FResume.offset > 0 && (head.status == 206 || head.status == 416)) {
+        if (head.status == 416 || !ContinuesPart(head)) {
+            startOver = true;
+            return false;
+        }
+        expected = FResume.identity.length;
+        FWritten = FWrittenBack = offset;
+        FOnAnswered(offset, expected);
+        return HashKeptPart();
+    }
+    if (head.status != 200) {
+        failure = QStringLiteral("HTTP %1").arg(head.status);
+        retryAfter = head.Header("retry-after");
+        return false;
+    }
+    // The whole file, also where a range was asked for: the file changed,
+    // or the server does not give ranges.
+    offset = 0;
+    resumable = false;
+    expected = head.contentLength;
+    FOnAnswered(0, expected);
+    return CheckWholeAnswer(head) && StartPart(head);
+}
+
+bool PartFileReceiver::HashKeptPart()
+{
+    if (!FOptions.sha256)
+        return true;
+    // The hash is of the whole file: the bytes kept from earlier come first.
+    try {
+        FVerification = std::make_unique<TBodyVerification>(FOptions.sha256);
+        TSharedFileReader kept(PartFileName(FDestination));
+        FVerification->AddRest(kept);
+        return true;
+    } catch (const std::exception &error) {
+        failure = ErrorMessage(error);
+        return false;
+    }
+}
+
+bool PartFileReceiver::ContinuesPart(const HttpResponseHead &head) const
+{
+    const TPartIdentity &identity = FResume.identity;
+    const QByteArray etag = head.Header("etag");
+    if (!etag.isEmpty() && !identity.etag.isEmpty() && etag != identity.etag)
+        return false;
+    const qint64 rest = identity.length - FResume.offset;
+    if (head.lengthPresent && head.contentLength != rest)
+        return false;
+    return head.Header("content-range") == "bytes " + QByteArray::number(FResume.offset) + '-' +
+                                               QByteArray::number(identity.length - 1) + '/' +
+                                               QByteArray::number(identity.length);
+}
+
+bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
+{
+    if (FOptions.maxBytes >= 0 && head.contentLength > FOptions.maxBytes) {
+        failure = TooLargeText();
+        return false;
+    }
+    if (FOptions.requireLength && !head.lengthPresent) {
+        systemError = InternetError::HeaderNotFound;
+        return false;
+    }
+    // A required length must read as a 32-bit unsigned number.
+    if (FOptions.requireLength && (head.contentLength < 0 || head.contentLength > 0xFFFFFFFFLL)) {
+        systemError = InternetError::InvalidHeader;
+        return false;
+    }
+    if (FOptions.requireLength && head.contentLength == 0)
+        return false;
+    // The system would refuse to replace it; that is the failure of the
+    // move into place, known before anything is fetched.
+    if (IsReadOnlyFile(FDestination)) {
+        systemError = EACCES;
+        return false;
+    }
+    return true;
+}
+
+bool PartFileReceiver::StartPart(const HttpResponseHead &head)
+{
+    // Created anew: a leftover part file is removed first, so that a link
+    // standing in its place is never written through.
+    FPart.close();
+    FPart.setFileName(PartFileName(FDestination)); // a part opened for appending loses its name
+    RemovePart(FDestination);
+    if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
+        return false;
+    }
+    FVerification = std::make_unique<TBodyVerification>(FOptions.sha256);
+    if (FOptions.resume) {
+        const TPartIdentity identity = TPartIdentity::Of(head);
+        resumable = identity.Resumable() && WritePartIdentity(FDestination, identity);
+    }
+    return true;
+}
+
+bool PartFileReceiver::OnData(const char *data, qsizetype size)
+{
+    if (FOptions.maxBytes >= 0 && total + size > FOptions.maxBytes) {
+        failure = TooLargeText();
+        return false;
+    }
+    FPending.append(data, size);
+    total += size;
+    FOnReceived(InHand());
+    return FPending.size() < ChunkSize || WritePending();
+}
+
+bool PartFileReceiver::WritePending()
+{
+    if (FPart.write(FPending) != FPending.size()) {
+        failure = QStringLiteral("Stream write error");
+        return false;
+    }
+    if (FVerification)
+        FVerification->Add(FPending);
+    FWritten += FPending.size();
+    FPending.truncate(0);
+    if (FWritten - FWrittenBack >= WritebackStep) {
+        StartWriteback(FPart.handle(), FWrittenBack, FWritten - FWrittenBack);
+        FWrittenBack = FWritten;
+    }
+    return true;
+}
+
+QString PartFileReceiver::TooLargeText() const
+{
+    return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
+}
+
+} // namespace varnix

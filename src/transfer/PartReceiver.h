@@ -1,0 +1,86 @@
+#pragma once
+#include "BodyVerification.h"
+#include "ParallelDownloads.h"
+#include "PartFiles.h"
+#include "platform/HttpGet.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace varnix {
+
+// Where a try starts: at the end of a kept part (then open for appending),
+// of the version `identity` names; offset 0: from the start.
+struct TResumePoint {
+    qint64 offset = 0;
+    TPartIdentity identity;
+};
+
+// Where a destination's try may start. A kept part is resumed when its
+// identity reads, it is a regular file and it is shorter than the file;
+// `part` is then open for appending.
+TResumePoint ResumePointOf(const QString &destination, QFile &part);
+
+// Receives one response into a destination's part once it has passed the
+// status and length checks: a 200 starts the part anew; a 206 that
+// continues the part up to the end of the same version appends to it.
+class PartFileReceiver final : public HttpReceiver {
+public:
+    // `onAnswered` gets the bytes of the file in hand and its length once
+    // an answer is taken; `onReceived` the bytes in hand as they grow.
+    PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
+                     const TResumePoint &resume, std::function<void(qint64, qint64)> onAnswered,
+                     std::function<void(qint64)> onReceived);
+
+    bool OnHeaders(const HttpResponseHead &head) override;
+    bool OnData(const char *data, qsizetype size) override;
+    // Writes the bytes held back; false, with the failure set, when the
+    // write fails.
+    bool WritePending();
+
+    // Whether the whole file, a resumed part's bytes first, has the SHA-256
+    // it must have; asked once, after the last write.
+    bool Verified() { return !FVerification || FVerification->Matches(); }
+
+    // The bytes of the file in hand: the part's and this body's.
+    qint64 InHand() const { return offset + total; }
+
+    int status = 0;         // of the final response; 0 when none came
+    qint64 offset = 0;      // where this body starts in the file
+    qint64 expected = -1;   // the whole file's length; -1: not announced
+    qint64 total = 0;       // bytes of this body
+    bool resumable = false; // the part may be resumed by a later try
+    bool startOver = false; // the answer to a range did not continue the part
+    int systemError = 0;
+    QString failure;
+    QByteArray retryAfter; // the Retry-After of a refusing status
+
+private:
+    bool ContinuesPart(const HttpResponseHead &head) const;
+    bool CheckWholeAnswer(const HttpResponseHead &head);
+    bool StartPart(const HttpResponseHead &head);
+    bool HashKeptPart();
+    QString TooLargeText() const;
+
+    // The library hands over small pieces; the file is written in chunks
+    // of this size.
+    static constexpr qsizetype ChunkSize = 65536;
+    // Writing to the disk while the body still arrives keeps the final
+    // sync short.
+    static constexpr qint64 WritebackStep = 8 * 1024 * 1024;
+    QByteArray FPending;
+    qint64 FWritten = 0;
+    qint64 FWrittenBack = 0;
+    const QString &FDestination;
+    QFile &FPart;
+    const TTransferOptions &FOptions;
+    const TResumePoint &FResume;
+    std::unique_ptr<TBodyVerification> FVerification; // of the part being written
+    std::function<void(qint64, qint64)> FOnAnswered;
+    std::function<void(qint64)> FOnReceived;
+};
+
+} // namespace varnix
