@@ -1,127 +1,303 @@
-// The product check against hashing alone: a product of many small files
-// and a product of one large file, all in the page cache, and the check of
-// products whose files are all missing, to see the file list grow linearly.
-#include "window/frmMain.h"
-#include "catalogue/Utils.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/TestServices.h"
+// The product check against hashing the same files alone (all current, in
+// the page cache), headless and through the window; the check of products
+// whose files are missing and the download that looks up their ticks, to
+// see that each grows linearly. Every run verifies its outcome before its
+// time counts: a check that lists a row where none is due, or that never
+// reached its files, fails the benchmark.
+#include "BenchProduct.h"
+#include "RecordingView.h"
+
+#include "catalogue/CatalogueFlows.h"
+#include "catalogue/CatalogueManifest.h"
+#include "catalogue/ManifestXml.h"
+#include "catalogue/ServerDocuments.h"
+#include "settings/LocalSettingsUnit.h"
+#include "support/ClosedPort.h"
 #include "support/WindowControls.h"
+#include "transfer/Flow.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QListWidget>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 using namespace varnix;
-using namespace varnix::test;
+using namespace varnix::bench;
 
 namespace {
 const QString En = QStringLiteral("en");
 const QString Product = QStringLiteral("Bench");
+constexpr qint64 SmallFile = 4096;
 
-// A program folder with a product's files, its manifest on a loopback
-// catalogue host, and the window on them.
-class CheckedProduct {
+template <typename Work> double SecondsOf(Work &&work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+// Products are made once per size, before any clock starts, and kept for
+// the whole run: 100,000 files take a while to write.
+TBenchProduct &MadeProduct(int count, TBenchProduct::Files files, bool allButLastIgnored)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<TBenchProduct>> products;
+    auto &product = products[{count, files == TBenchProduct::Files::Current}];
+    if (!product)
+        product = std::make_unique<TBenchProduct>(count, SmallFile, files, allButLastIgnored);
+    return *product;
+}
+
+TBenchProduct &CurrentProduct(int count) { return MadeProduct(count, TBenchProduct::Files::Current, false); }
+
+// Missing files, all but the last on the ignore list.
+TBenchProduct &MissingProduct(int count) { return MadeProduct(count, TBenchProduct::Files::Missing, true); }
+
+// The check as a command-line front end would run it: the flow on a view
+// without a window.
+class THeadlessCheck {
 public:
-    // `present`: the files exist and are current; otherwise all are missing.
-    CheckedProduct(int files, qint64 fileSize, bool present)
+    explicit THeadlessCheck(const TBenchProduct &product)
+        : FProduct(product),
+          FSettings(product.program.PathOf(QStringLiteral("Settings/updaterConfig.xml"))),
+          FFlow{FView, FFetch, {product.Host(), test::ClosedHost()}}
     {
-        QByteArray manifest = "<C><Products><P language=\"en\" name=\"Bench\" info=\"i\">";
-        QByteArray content(fileSize, '\0');
-        for (qint64 i = 0; i < fileSize; ++i)
-            content[i] = static_cast<char>((i * 7919) >> 5);
-        for (int n = 0; n < files; ++n) {
-            const QString relative = QStringLiteral("Files/%1/f%2.bin").arg(n / 1000).arg(n);
-            QByteArray hash = "1";
-            if (present) {
-                content[0] = static_cast<char>(n);
-                FProgram.WriteFile(relative, content);
-                FPaths << FProgram.PathOf(relative);
-                hash = FileHashText(FPaths.last()).toUtf8();
-            }
-            manifest += "<F save=\"" + relative.toUtf8() + "\" hash=\"" + hash + "\" url=\"/x\"/>";
-        }
-        FServer.Serve("/updater.xml", Route::Ok(manifest + "</P></Products></C>"));
-        FForm = std::make_unique<TmainForm>(FProgram.Services(FServer.Host(), QStringLiteral("127.0.0.1:9")));
     }
 
-    void HashAll() const
+    // Seconds of the check alone.
+    double Run()
     {
-        for (const QString &path : FPaths)
-            benchmark::DoNotOptimize(FileHashText(path));
+        FProduct.EnterFolder();
+        FView.Start();
+        FUpdate = CheckCatalogueProduct(FFlow, [this]() -> TLocalSettings & { return FSettings; }, En, Product);
+        FEndNs = FView.clock.nsecsElapsed();
+        return static_cast<double>(FEndNs) / 1e9;
     }
 
-    int Check() const
+    // A product whose files are all current: the loop went over every
+    // entry and listed nothing.
+    const char *FaultWhenCurrent() const
     {
-        FForm->CheckCatalogueProduct(En, Product);
-        return Controls(*FForm).memFiles->count();
+        if (!FView.messages.isEmpty())
+            return "the check showed a message";
+        if (FView.progressMaximum != qMax(1, FProduct.Count() - 1))
+            return "the check did not reach the product's files";
+        if (FUpdate || !FView.rows.isEmpty())
+            return "the check listed a current file";
+        return nullptr;
+    }
+
+    double SecondsBeforeLoop() const { return static_cast<double>(FView.loopStartNs) / 1e9; }
+    double SecondsOfLoop() const { return static_cast<double>(FEndNs - FView.loopStartNs) / 1e9; }
+
+private:
+    const TBenchProduct &FProduct;
+    TRecordingView FView;
+    TDocumentFetch FFetch{FView};
+    TLocalSettings FSettings;
+    TFlow FFlow;
+    bool FUpdate = false;
+    qint64 FEndNs = 0;
+};
+
+// The main window on a product's program folder, shown, so that what the
+// check repaints is counted.
+class TWindow {
+public:
+    explicit TWindow(TBenchProduct &product)
+        : FProduct(product), FForm(product.program.Services(product.Host(), test::ClosedHost()))
+    {
+        FForm.show();
+        QApplication::processEvents();
+    }
+
+    bool Check()
+    {
+        FProduct.EnterFolder();
+        return FForm.CheckCatalogueProduct(En, Product);
+    }
+
+    bool Download()
+    {
+        FProduct.EnterFolder();
+        return FForm.DownloadCatalogueProduct(En, Product);
+    }
+
+    const char *FaultOfCheck(bool update, int rows, int progressMaximum) const
+    {
+        if (!FProduct.program.boxes.shown.empty())
+            return "the window showed a message box";
+        if (Controls(FForm).ProgressBar1->maximum() != progressMaximum)
+            return "the check did not reach the product's files";
+        if (update != (rows > 0) || Controls(FForm).memFiles->count() != rows)
+            return "the check listed the wrong rows";
+        return nullptr;
     }
 
 private:
-    TestProgram FProgram;
-    LoopbackHttpServer FServer;
-    std::unique_ptr<TmainForm> FForm;
-    QStringList FPaths;
+    static test::TWindowControls Controls(const TmainForm &form) { return test::Controls(form); }
+
+    TBenchProduct &FProduct;
+    TmainForm FForm;
 };
 
-CheckedProduct &ManySmallFiles()
+// A check timed in turns with hashing the same files (check first, then
+// hashing first), so that both see the same machine; each repetition
+// reports the ratio of the sums.
+class TPairedRuns {
+public:
+    template <typename Check> double Run(const TBenchProduct &product, Check &&check)
+    {
+        double checkSeconds = 0;
+        double hashSeconds = 0;
+        const auto timeHash = [&] { hashSeconds = SecondsOf([&] { product.HashAll(); }); };
+        if (FCheckFirst) {
+            checkSeconds = check();
+            timeHash();
+        } else {
+            timeHash();
+            checkSeconds = check();
+        }
+        FCheckFirst = !FCheckFirst;
+        FCheck += checkSeconds;
+        FHash += hashSeconds;
+        ++FRuns;
+        return checkSeconds;
+    }
+
+    void Report(benchmark::State &state, int files) const
+    {
+        if (FRuns == 0)
+            return;
+        state.counters["hash_ms"] = FHash / FRuns * 1e3;
+        state.counters["ratio"] = FCheck / FHash;
+        state.counters["check_us_per_file"] = FCheck / FRuns / files * 1e6;
+        state.counters["hash_us_per_file"] = FHash / FRuns / files * 1e6;
+    }
+
+private:
+    bool FCheckFirst = true;
+    double FCheck = 0;
+    double FHash = 0;
+    int FRuns = 0;
+};
+
+void CheckAgainstHashing(benchmark::State &state)
 {
-    static CheckedProduct product(10000, 4096, true);
-    return product;
+    const int files = static_cast<int>(state.range(0));
+    const TBenchProduct &product = CurrentProduct(files);
+    THeadlessCheck check(product);
+    TPairedRuns runs;
+    double beforeLoop = 0;
+    double loop = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(runs.Run(product, [&] { return check.Run(); }));
+        if (const char *fault = check.FaultWhenCurrent()) {
+            state.SkipWithError(fault);
+            return;
+        }
+        beforeLoop += check.SecondsBeforeLoop();
+        loop += check.SecondsOfLoop();
+    }
+    runs.Report(state, files);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["before_loop_ms"] = beforeLoop / iterations * 1e3;
+    state.counters["loop_us_per_file"] = loop / iterations / files * 1e6;
 }
 
-CheckedProduct &OneLargeFile()
+void WindowCheckAgainstHashing(benchmark::State &state)
 {
-    static CheckedProduct product(1, qint64(1) << 30, true);
-    return product;
+    const int files = static_cast<int>(state.range(0));
+    TBenchProduct &product = CurrentProduct(files);
+    TWindow window(product);
+    TPairedRuns runs;
+    for (auto _ : state) {
+        bool update = true;
+        state.SetIterationTime(runs.Run(product, [&] { return SecondsOf([&] { update = window.Check(); }); }));
+        if (const char *fault = window.FaultOfCheck(update, 0, qMax(1, files - 1))) {
+            state.SkipWithError(fault);
+            return;
+        }
+    }
+    runs.Report(state, files);
 }
 
-// Each product is made before the clock starts.
-void HashManySmallFiles(benchmark::State &state)
+// The manifest fetch alone, from the loopback host into a decoded text.
+void FetchManifest(benchmark::State &state)
 {
-    const CheckedProduct &product = ManySmallFiles();
-    for (auto _ : state)
-        product.HashAll();
+    const TBenchProduct &product = CurrentProduct(static_cast<int>(state.range(0)));
+    TRecordingView view;
+    TDocumentFetch fetch(view);
+    QString text;
+    for (auto _ : state) {
+        if (!fetch.FetchManifest(product.Host(), CatalogueManifestPath, text) ||
+            text.size() != product.Manifest().size()) {
+            state.SkipWithError("the manifest did not arrive whole");
+            return;
+        }
+    }
 }
 
-void CheckManySmallFiles(benchmark::State &state)
+// The manifest parse alone.
+void ParseManifest(benchmark::State &state)
 {
-    const CheckedProduct &product = ManySmallFiles();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(product.Check());
+    const int files = static_cast<int>(state.range(0));
+    const QString text = QString::fromUtf8(CurrentProduct(files).Manifest());
+    for (auto _ : state) {
+        const pugi::xml_document manifest = varnix::ParseManifest(text);
+        const auto products = ApplicableProducts(manifest, En, Product);
+        if (products.size() != 1 || ChildElements(products.front()).size() != static_cast<std::size_t>(files)) {
+            state.SkipWithError("the manifest lost entries");
+            return;
+        }
+    }
 }
 
-void HashOneLargeFile(benchmark::State &state)
-{
-    const CheckedProduct &product = OneLargeFile();
-    for (auto _ : state)
-        product.HashAll();
-}
-
-void CheckOneLargeFile(benchmark::State &state)
-{
-    const CheckedProduct &product = OneLargeFile();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(product.Check());
-}
-
+// Every file is missing and all but the last are on the ignore list: one
+// ticked row among unticked ones.
 void ListMissingFiles(benchmark::State &state)
 {
-    const CheckedProduct product(static_cast<int>(state.range(0)), 0, false);
-    for (auto _ : state)
-        if (product.Check() != state.range(0))
-            state.SkipWithError("not every missing file was listed");
-    state.SetComplexityN(state.range(0));
+    const int files = static_cast<int>(state.range(0));
+    TBenchProduct &product = MissingProduct(files);
+    TWindow window(product);
+    for (auto _ : state) {
+        bool update = false;
+        state.SetIterationTime(SecondsOf([&] { update = window.Check(); }));
+        if (const char *fault = window.FaultOfCheck(update, files, qMax(1, files - 1))) {
+            state.SkipWithError(fault);
+            return;
+        }
+    }
+}
+
+// The download after that check: it reads every row's tick for every
+// manifest entry and fetches the one ticked file.
+void DownloadTickedRows(benchmark::State &state)
+{
+    const int files = static_cast<int>(state.range(0));
+    TBenchProduct &product = MissingProduct(files);
+    TWindow window(product);
+    for (auto _ : state) {
+        QFile::remove(product.LastFile());
+        const bool listed = window.Check();
+        bool downloaded = false;
+        state.SetIterationTime(SecondsOf([&] { downloaded = window.Download(); }));
+        if (!listed || !downloaded || !product.OnlyLastFileFetched()) {
+            state.SkipWithError("the download did not fetch exactly the ticked file");
+            return;
+        }
+    }
 }
 } // namespace
 
-BENCHMARK(HashManySmallFiles)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(CheckManySmallFiles)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(HashOneLargeFile)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(CheckOneLargeFile)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(ListMissingFiles)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(CheckAgainstHashing)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowCheckAgainstHashing)->Arg(10000)->UseManualTime()->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FetchManifest)->Arg(10000)->Arg(100000)->MinTime(0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseManifest)->Arg(10000)->Arg(100000)->MinTime(0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListMissingFiles)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(DownloadTickedRows)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(0.5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

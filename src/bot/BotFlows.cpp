@@ -65,6 +65,7 @@ bool CheckBotProduct(const TFlow &flow, const TSettingsAccess &settings, const Q
         return false;
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
+    check.SetIgnoredNames(ignored);
     const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(text));
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     // The bot is no longer published: there is nothing to update.
@@ -82,7 +83,7 @@ bool CheckBotProduct(const TFlow &flow, const TSettingsAccess &settings, const Q
             const auto localPath = BotFileLocalPath(child, folder);
             const auto supplementDiffers = [&] { return CheckBotSupplement(flow, langId); };
             if (localPath && BotFileDiffers(*localPath, child, supplementDiffers, check.Pump()))
-                check.AddFileRow(ListName(*localPath), ignored);
+                check.AddFileRow(ListName(*localPath));
             check.ShowProgress(index);
         }
     }
@@ -110,10 +111,11 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     if (!entry)
         return false;
+    const QString folder = CurrentFolder();
     for (const pugi::xml_node child : ChildElements(entry)) {
         if (!IsFileEntry(child))
             continue;
-        const auto localPath = BotFileLocalPath(child);
+        const auto localPath = BotFileLocalPath(child, folder);
         if (!localPath || !download.IsRowTicked(ListName(*localPath)))
             continue;
         // The main program file comes from the supplement's edition for the

@@ -68,6 +68,7 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
         return false;
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
+    check.SetIgnoredNames(ignored);
     const pugi::xml_document manifest = ParseManifest(text);
     const QString folder = CurrentFolder();
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
@@ -78,7 +79,7 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
             const pugi::xml_node file = files[static_cast<std::size_t>(index)];
             const auto localPath = CatalogueFileLocalPath(file, folder);
             if (localPath && LocalCopyDiffers(*localPath, file, "hash", [&check] { check.Pump().Pump(); }))
-                check.AddFileRow(ListName(*localPath), ignored);
+                check.AddFileRow(ListName(*localPath));
             check.ShowProgress(index);
         }
     }
@@ -93,9 +94,10 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
     if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
         return false;
     const pugi::xml_document manifest = ParseManifest(text);
+    const QString folder = CurrentFolder();
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         for (const pugi::xml_node entry : ChildElements(product)) {
-            const auto localPath = CatalogueFileLocalPath(entry);
+            const auto localPath = CatalogueFileLocalPath(entry, folder);
             if (localPath && download.IsRowTicked(ListName(*localPath)))
                 download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath);
         }

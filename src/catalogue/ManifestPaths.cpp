@@ -23,9 +23,13 @@ bool IsDeviceName(QStringView segment)
         QStringLiteral("LPT6"), QStringLiteral("LPT7"), QStringLiteral("LPT8"),  QStringLiteral("LPT9"),
         QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     const QStringView stem = segment.left(segment.indexOf(u'.')).trimmed();
-    // Every device name has 3, 4, 6 or 7 letters; most segments are longer
-    // and need no look at the list.
+    // Every device name has 3, 4, 6 or 7 letters and begins with A, C, L, N
+    // or P; nearly every segment fails one of these, and a check of many
+    // files then needs no look at the list.
     if (stem.size() < 3 || stem.size() > 7 || stem.size() == 5)
+        return false;
+    const char32_t first = QChar::toCaseFolded(stem.front().unicode());
+    if (first != u'a' && first != u'c' && first != u'l' && first != u'n' && first != u'p')
         return false;
     return devices.contains(stem, Qt::CaseInsensitive);
 }
@@ -87,7 +91,7 @@ std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QStr
 
 QString ListName(const QString &localPath)
 {
-    return localPath.section(u'/', -1);
+    return localPath.sliced(localPath.lastIndexOf(u'/') + 1);
 }
 
 } // namespace varnix

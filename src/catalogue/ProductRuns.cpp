@@ -44,9 +44,17 @@ void TCheckRun::ShowProgress(int index)
     FPump.Pump();
 }
 
-void TCheckRun::AddFileRow(const QString &listName, const QStringList &ignored)
+void TCheckRun::SetIgnoredNames(const QStringList &names)
 {
-    const bool ticked = !ignored.contains(listName, Qt::CaseInsensitive);
+    FIgnored.clear();
+    FIgnored.reserve(names.size());
+    for (const QString &name : names)
+        FIgnored.insert(name.toCaseFolded());
+}
+
+void TCheckRun::AddFileRow(const QString &listName)
+{
+    const bool ticked = !FIgnored.contains(listName.toCaseFolded());
     FView.AddRow(listName, ticked);
     FUpdateAvailable |= ticked;
 }

@@ -4,6 +4,7 @@
 #include "transfer/TransferSettings.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,8 +31,10 @@ public:
     // a check of many small files more than reading them: it moves once per
     // frame, just before messages are handled, and when the check ends.
     void ShowProgress(int index);
-    // Lists a file, ticked unless the ignore list names it.
-    void AddFileRow(const QString &listName, const QStringList &ignored);
+    // The product's ignore list, read once before the files are compared.
+    void SetIgnoredNames(const QStringList &names);
+    // Lists a file, ticked unless the ignore list names it in any letter case.
+    void AddFileRow(const QString &listName);
     // Shows whether an update is available and returns it.
     bool ShowOutcome();
     TCheckPump &Pump() { return FPump; }
@@ -40,6 +43,9 @@ private:
     TFolderLock FFolderLock; // first: taken before the view changes
     TFlowView &FView;
     TCheckPump FPump;
+    // Case-folded, so that each listed file is one lookup however long the
+    // ignore list is.
+    QSet<QString> FIgnored;
     bool FUpdateAvailable = false;
     int FPosition = -1; // the last entry, put on the bar at the end
 };

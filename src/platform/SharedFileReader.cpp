@@ -31,6 +31,7 @@ TSharedFileReader::TSharedFileReader(const QString &path) : FPath(path)
         return;
     }
     FHandle = handle;
+    FSizeAtOpen = status.st_size;
 }
 
 TSharedFileReader::~TSharedFileReader()
@@ -41,12 +42,21 @@ TSharedFileReader::~TSharedFileReader()
 
 qint64 TSharedFileReader::Read(char *buffer, qint64 size)
 {
+    if (FAtEnd)
+        return 0;
     for (;;) {
         const ssize_t read = ::read(FHandle, buffer, static_cast<size_t>(size));
-        if (read >= 0)
-            return read;
-        if (errno != EINTR)
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
             Raise(errno);
+        }
+        FOffset += read;
+        // A file that grew or shrank meanwhile, or one whose size says
+        // nothing of its content (as in /proc), is read on until a read
+        // returns 0.
+        FAtEnd = read < size && FOffset == FSizeAtOpen;
+        return read;
     }
 }
 

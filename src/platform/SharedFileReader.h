@@ -26,6 +26,12 @@ private:
 
     QString FPath;
     int FHandle = -1;
+    // The size the type test saw, and how far the reads have come. A read
+    // that stops short exactly there has met the end, so a small file takes
+    // one read instead of two: the second would only return 0.
+    qint64 FSizeAtOpen = 0;
+    qint64 FOffset = 0;
+    bool FAtEnd = false;
 };
 
 } // namespace varnix

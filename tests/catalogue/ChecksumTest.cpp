@@ -125,6 +125,19 @@ TEST_F(FileChecksum, UnreadableFileRaisesWithPathAndReason)
 }
 
 #ifdef Q_OS_LINUX
+TEST(FileCrc32, ReadsPastTheSizeTheSystemReports)
+{
+    // The system sizes this file as 0 and hands out its content in short
+    // pieces; only a read that returns 0 ends it.
+    QFile symbols(QStringLiteral("/proc/kallsyms"));
+    if (!symbols.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no readable /proc/kallsyms";
+    const QByteArray content = symbols.readAll();
+    ASSERT_GT(content.size(), 32768);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(content.constData()), static_cast<uInt>(content.size()));
+    EXPECT_EQ(FileCrc32(symbols.fileName()), crc);
+}
+
 TEST(FileCrc32, ReadFailureAfterOpeningRaises)
 {
     // A regular file that opens but whose first read fails, even for root.

@@ -108,14 +108,17 @@ TEST_F(SyncProducts, AfterCtrlCNoFurtherTransferStarts)
     }
     servers.ServeCatalogue(R"(<C><Products><P language="en" name="Many" info="">)" + entries + "</P></Products></C>");
     sync.Start({QStringLiteral("update"), QStringLiteral("Many")});
-    const bool running = WaitUntil([&] { return !PartFilesBelow(servers.program.Folder()).isEmpty(); }, 20000);
+    const auto fileRequests = [&] {
+        const auto requests = servers.catalogue.Requests();
+        return std::count_if(requests.cbegin(), requests.cend(),
+                             [](const RecordedRequest &request) { return request.path.startsWith("/many/"); });
+    };
+    // A part file can appear before its request reaches the server, so wait for the thirty requests.
+    const bool running = WaitUntil([&] { return fileRequests() == 30; }, 20000);
     sync.Child().Signal(SIGINT);
     const SyncResult result = sync.Finish(10000);
     ASSERT_TRUE(running);
     EXPECT_EQ(result.exitCode, 130) << result.errors.toStdString();
-    const auto requests = servers.catalogue.Requests();
-    EXPECT_EQ(std::count_if(requests.cbegin(), requests.cend(),
-                            [](const RecordedRequest &request) { return request.path.startsWith("/many/"); }),
-              30);
+    EXPECT_EQ(fileRequests(), 30);
     EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Many"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -1,0 +1,62 @@
+#pragma once
+#include "transfer/FlowView.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+namespace varnix::bench {
+
+// A flow view without a window: it keeps what a check reports, so that a
+// benchmark can verify the outcome, and notes when the check's loop over
+// the files starts, so that the work before it (manifest fetch, parse,
+// ignore list) is timed apart from the loop.
+class TRecordingView final : public TFlowView {
+public:
+    void SetCommandsEnabled(bool) override {}
+    void SetDownloadEnabled(bool) override {}
+    void SetDownloading(bool) override {}
+    void ShowStatus(const QString &text) override { status = text; }
+    // A check sets the bar's range once, when its loop over the files starts.
+    void SetProgressRange(int maximum) override
+    {
+        progressMaximum = maximum;
+        loopStartNs = clock.nsecsElapsed();
+    }
+    void SetProgress(int) override {}
+    void ShowProgressBar() override {}
+    void SetTotalRange(int) override {}
+    void SetTotalProgress(int) override {}
+    void AdvanceTotalProgress(int) override {}
+    void ClearRows() override;
+    void AddRow(const QString &listName, bool ticked) override;
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    // A check neither reads the ticks nor runs a batch.
+    QHash<QString, bool> RowTicks() const override { return {}; }
+    void RemoveRow(const QString &) override {}
+    void SetRowProgress(const QString &, const QString &) override {}
+    void ClearRowProgress() override {}
+    void RepaintRows() override {}
+    void ShowBatchBytes(qint64, qint64) override {}
+    void ShowFileEnded(const QString &, qint64, const QString &) override {}
+    void ClearProducts() override {}
+    void AddProduct(const QString &, int) override {}
+    void ShowNews(const QString &) override {}
+    void ShowMessage(const TFlowMessage &message) override { messages << message.text; }
+    bool Ask(const TFlowMessage &question) override;
+    // As the window does: the document fetch waits in the message loop.
+    void HandleMessages() override;
+    bool StopRequested() const override { return false; }
+
+    // Restarts the clock; call it just before the check.
+    void Start();
+
+    QString status;
+    QStringList rows;
+    int ticked = 0;
+    QStringList messages;
+    QElapsedTimer clock;
+    int progressMaximum = -1;
+    qint64 loopStartNs = -1;
+};
+
+} // namespace varnix::bench
