@@ -2,7 +2,9 @@
 
 #include "platform/SingleInstance.h"
 #include "window/AppServices.h"
+#include "window/frmMain.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace varnix {
@@ -18,6 +20,22 @@ bool AnotherCopyRuns(SingleInstance &instance, MessageBoxes &boxes, const QStrin
                     QStringLiteral(" is already running!\nWait until it will load or close it in the tray.."),
                 QMessageBox::Warning});
     return true;
+}
+
+int RunUpdater(QApplication &application)
+{
+    SingleInstance instance(InstanceLockName);
+    const AppServices services = AppServices::ForThisProcess();
+    if (AnotherCopyRuns(instance, *services.boxes, services.programFile))
+        return 0;
+    TmainForm form(services, TmainForm::ProductListTime::AfterFirstPaint);
+    // The update helper waits for this process to end before it replaces
+    // the program file.
+    if (form.HandedOver())
+        return 0;
+    QObject::connect(&form, &TmainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
+    form.show();
+    return application.exec();
 }
 
 } // namespace varnix

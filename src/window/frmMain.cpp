@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <utility>
 
 namespace varnix {
 
-TmainForm::TmainForm(AppServices services, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services))
+TmainForm::TmainForm(AppServices services, ProductListTime listTime)
+    : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
+      FListAfterFirstPaint(listTime == ProductListTime::AfterFirstPaint)
 {
     ui->setupUi(this);
     ShowButtonImages();
@@ -63,12 +65,11 @@ void TmainForm::FormCreate()
     ui->btnLoad->setEnabled(false);
     LoadPreferences();
     ApplyLanguage();
-    LoadProductList(LangId);
-    AddPlaceholderEntry();
-    ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
+    if (!FListAfterFirstPaint)
+        LoadProductList(LangId);
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
-    ui->cbSelectProduct->setCurrentIndex(0);
+    OfferProducts();
     ShowTrayIcon();
     Timer1->setInterval(AutoCheckInterval);
     StartupCheck();
@@ -131,6 +132,10 @@ bool TmainForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
+    // Queued, so that the painted window reaches the screen first.
+    if (event->type() == QEvent::Paint && std::exchange(FListAfterFirstPaint, false))
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { LoadProductListAfterFirstPaint(); }); }, Qt::QueuedConnection);
     return QWidget::event(event);
 }
 

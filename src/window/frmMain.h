@@ -38,7 +38,11 @@ struct TSelfUpdateSetting;
 class TmainForm : public QWidget, private TFlowView {
     Q_OBJECT
 public:
-    explicit TmainForm(AppServices services, QWidget *parent = nullptr);
+    // When the product list is fetched: while the window is made, or once
+    // it has been painted, so that the program's window shows without
+    // waiting for the servers.
+    enum class ProductListTime { AtCreation, AfterFirstPaint };
+    explicit TmainForm(AppServices services, ProductListTime listTime = ProductListTime::AtCreation);
     ~TmainForm() override;
 
     // Commands: the tray item, the file list, Check, Download, the product
@@ -170,6 +174,9 @@ private:
     TFlow Flow();
     TSelfUpdateSetting SelfUpdateSetting();
     void AddPlaceholderEntry();
+    // The placeholder, selected, and the status that asks for a choice.
+    void OfferProducts();
+    void LoadProductListAfterFirstPaint();
 
     // The flow view: how the flows reach the controls.
     void SetDownloadEnabled(bool enabled) override;
@@ -230,6 +237,7 @@ private:
     QString FNoticeText;
 
     bool FHandedOver = false;
+    bool FListAfterFirstPaint;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
     std::optional<TFileProgressTexts> FFileProgress;

@@ -1,10 +1,14 @@
 #include "catalogue/ProductList.h"
 #include "support/ProductServers.h"
+#include "support/Waiting.h"
 #include "support/WindowControls.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -41,6 +45,26 @@ std::vector<Entry> Entries(const TmainForm &form)
                            Controls(form).cbSelectProduct->itemData(i, ProductTagRole).toInt()});
     return entries;
 }
+
+// Runs `onEvent` whenever the watched object receives an event of the type.
+class TEventWatch final : public QObject {
+public:
+    TEventWatch(QObject &watched, QEvent::Type type, std::function<void()> onEvent)
+        : FType(type), FOnEvent(std::move(onEvent))
+    {
+        watched.installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == FType)
+            FOnEvent();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FOnEvent;
+};
 
 void PrintTo(const Entry &entry, std::ostream *out) { *out << entry.text.toStdString() << "/" << entry.tag; }
 
@@ -97,6 +121,31 @@ TEST(ProductList, WithoutTheBotsKeyTheCatalogueIsStillListed)
     servers.ServeCatalogue(R"(<C><Products><P language="en" name="Market"/></Products></C>)");
     const auto form = servers.Open();
     EXPECT_EQ(Entries(*form), (std::vector<Entry>{Placeholder, {QStringLiteral("Market"), CatalogueProductTag}}));
+}
+
+// The program's own window shows before it asks for the list, so that a
+// slow server does not keep it from showing; the list then fills in.
+TEST(ProductList, TheProgramsWindowAsksForItOnceItHasBeenPainted)
+{
+    ProductServers servers;
+    servers.ServeBotManifest(BotManifest);
+    servers.ServeCatalogue(Catalogue);
+    TmainForm form(servers.program.Services(servers.catalogue.Host(), servers.bot.Host()),
+                   TmainForm::ProductListTime::AfterFirstPaint);
+    EXPECT_EQ(Entries(form), std::vector<Entry>{Placeholder});
+    EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: select product / script"));
+    std::optional<std::size_t> askedAtFirstPaint;
+    TEventWatch firstPaint(form, QEvent::Paint, [&] {
+        if (!askedAtFirstPaint)
+            askedAtFirstPaint = servers.bot.Requests().size();
+    });
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return Entries(form).size() == 5; }));
+    EXPECT_EQ(askedAtFirstPaint, 0u);
+    EXPECT_EQ(Entries(form)[1], BotEntry);
+    EXPECT_EQ(Controls(form).cbSelectProduct->currentIndex(), 0);
+    EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: select product / script"));
+    EXPECT_EQ(servers.bot.Requests().size(), 1u) << "asked once, after the first paint only";
 }
 
 struct BrokenCatalogue {

@@ -21,6 +21,19 @@ void TmainForm::AddPlaceholderEntry()
     ui->cbSelectProduct->insertItem(0, Localize(QStringLiteral("Select product / script")), PlaceholderTag);
 }
 
+void TmainForm::OfferProducts()
+{
+    AddPlaceholderEntry();
+    ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
+    ui->cbSelectProduct->setCurrentIndex(0);
+}
+
+void TmainForm::LoadProductListAfterFirstPaint()
+{
+    LoadProductList(LangId);
+    OfferProducts();
+}
+
 bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &productName)
 {
     return varnix::CheckCatalogueProduct(Flow(), [this]() -> TLocalSettings & { return Config(); }, langId,

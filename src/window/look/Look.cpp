@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QImageReader>
 #include <QMetaEnum>
 #include <QPalette>
+#include <QPixmap>
 #include <QSettings>
 #include <QStyle>
 
@@ -51,6 +53,17 @@ QString ReadText(const QString &file)
     return source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll()) : QString();
 }
 
+// The pictures are PNG files in the resources. Said so, the reader uses the
+// built-in PNG decoder at once; left to guess, it would first load every
+// image format plugin installed to ask each whether it reads PNG, which
+// costs the start-up more than all the pictures together.
+QImage ReadPng(const QString &file)
+{
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QString FolderOf(TImageList list)
 {
     switch (list) {
@@ -90,7 +103,7 @@ QIcon ApplicationIcon()
     RegisterLookResources();
     QIcon icon;
     for (const int size : {16, 32, 256})
-        icon.addFile(QStringLiteral(":/images/ApplicationIcon/%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(ReadPng(QStringLiteral(":/images/ApplicationIcon/%1.png").arg(size))));
     return icon;
 }
 
@@ -114,13 +127,13 @@ QIcon ImageListIcon(TImageList list, int index)
     RegisterLookResources();
     if (index < 0 || index >= ImageCount(list))
         return {};
-    return QIcon(QStringLiteral(":/images/%1/%2.png").arg(FolderOf(list)).arg(index));
+    return QIcon(QPixmap::fromImage(ReadPng(QStringLiteral(":/images/%1/%2.png").arg(FolderOf(list)).arg(index))));
 }
 
 QImage LoadRevivivuzuLogo()
 {
     RegisterLookResources();
-    return QImage(QStringLiteral(":/REVIVIVUZU_LOGO"), "PNG");
+    return ReadPng(QStringLiteral(":/REVIVIVUZU_LOGO"));
 }
 
 } // namespace varnix
