@@ -5,6 +5,7 @@
 #include "platform/TError.h"
 #include "window/look/TitleBarCursor.h"
 #include "window/look/WindowCentring.h"
+#include "selfupdate/SelfUpdateFlow.h"
 #include "settings/LocalSettingsUnit.h"
 #include "window/transfer/FileRowDrawing.h"
 #include "transfer/ParallelDownloads.h"
@@ -21,6 +22,7 @@ TmainForm::TmainForm(AppServices services, ProductListTime listTime)
     : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
       FListAfterFirstPaint(listTime == ProductListTime::AfterFirstPaint)
 {
+    FProgramHash = PrepareSelfUpdate(FServices.programFile);
     ui->setupUi(this);
     ShowButtonImages();
     ConnectLinkCommands();
