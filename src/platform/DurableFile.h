@@ -9,10 +9,6 @@ namespace varnix {
 // or the whole new one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
 
-// Brings what was written on the file system that holds `folder` to the
-// disk. Returns 0 or the OS error number.
-int SyncFileSystemOf(const QString &folder);
-
 // Renames `from` over `to` without waiting for the disk. Returns 0 or the
 // OS error number.
 int RenameFile(const QString &from, const QString &to);

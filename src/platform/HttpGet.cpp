@@ -23,10 +23,6 @@ void PrepareHttpTransfers()
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Fewer, larger reads from the socket: a large file streams markedly faster
-// than with 64 KiB, and thirty transfers at once still hold under 8 MiB.
-constexpr long ReceiveBufferBytes = 256 * 1024;
-
 // A finished transfer's handle keeps its connection open and waits here for
 // the next transfer, on whichever thread: a batch of many small files then
 // opens about one connection per slot instead of one per file. A handle
@@ -287,7 +283,7 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
     curl_easy_setopt(curl, CURLOPT_PROXY, proxyName.constData());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");

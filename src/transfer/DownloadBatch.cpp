@@ -3,7 +3,6 @@
 #include "language/UiLanguages.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/FlowView.h"
-#include "platform/SystemErrors.h"
 #include "transfer/ParallelDownloads.h"
 #include "transfer/PollPause.h"
 #include "transfer/TransferSettings.h"
@@ -14,8 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace varnix {
 
@@ -46,21 +43,11 @@ private:
         std::unique_ptr<TFileDownload> worker;
         QString name; // the destination's file name, the key of its row
     };
-    // A file whose transfer has ended and freed its slot, on its way into
-    // place with its group.
-    struct TArriving {
-        QString name;
-        qint64 received;
-        qint64 expected;
-        std::shared_ptr<const TGroupedReplacement::TReplacement> replacement;
-    };
 
     void SetUp();
     void ReapAndRefill();
     void Reap(TSlot &slot);
     void Refill(TSlot &slot);
-    void ReapArrived();
-    void ShowFileEnded(const QString &name, qint64 received, const QString &failure);
     void Stop();
     bool SkipJob(const QString &job);
     void Fail(const QString &name, const QString &reason);
@@ -74,12 +61,8 @@ private:
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
     const QStringList FJobs;
-    TPollPause FPause; // outlives the workers in the slots and the groups
-    // The files of the batch reach the disk in groups; the workers hand
-    // their files over and free their slots at once.
-    TGroupedReplacement FGroups{[this] { FPause.Wake(); }};
+    TPollPause FPause; // outlives the workers in the slots
     std::array<TSlot, DownloadConnectionLimit> FSlots;
-    std::vector<TArriving> FArriving;
     QStringList FFailures;
     // Rows of files now in place; they leave the list at the next refresh,
     // so that the list and its scroll bar repaint once per frame rather
@@ -100,7 +83,6 @@ bool TDownloadBatch::Run()
         if (!FStopping && FView.StopRequested())
             Stop();
         ReapAndRefill();
-        ReapArrived();
         if (FFrame.Due()) {
             ShowProgress();
             FFrame.Restart();
@@ -140,35 +122,14 @@ void TDownloadBatch::Reap(TSlot &slot)
     qint64 received = 0;
     qint64 expected = -1;
     slot.worker->GetProgress(received, expected);
-    if (auto replacement = slot.worker->Replacement()) {
-        // Its row keeps this last text until the file is reported.
-        FView.SetRowProgress(slot.name, FileProgressText(received, expected, 0, BatchRetries));
-        FArriving.push_back({slot.name, received, expected, std::move(replacement)});
-    } else
-        ShowFileEnded(slot.name, received, slot.worker->ErrorText);
-    slot.worker.reset();
-}
-
-// A file counts as done only once its group has made it durable in place.
-void TDownloadBatch::ReapArrived()
-{
-    const auto arrived = std::stable_partition(FArriving.begin(), FArriving.end(),
-                                               [](const TArriving &file) { return !file.replacement->Done(); });
-    for (auto file = arrived; file != FArriving.end(); ++file) {
-        const int error = file->replacement->Error();
-        ShowFileEnded(file->name, file->received, error ? SystemErrorText(error) : QString());
-    }
-    FArriving.erase(arrived, FArriving.end());
-}
-
-void TDownloadBatch::ShowFileEnded(const QString &name, qint64 received, const QString &failure)
-{
     FEndedBytes += received;
-    FView.ShowFileEnded(name, received, failure);
-    if (!failure.isEmpty())
-        Fail(name, failure);
-    else
-        FArrivedRows << name;
+    FView.ShowFileEnded(slot.name, received, slot.worker->ErrorText);
+    if (!slot.worker->ErrorText.isEmpty()) {
+        Fail(slot.name, slot.worker->ErrorText);
+    } else {
+        FArrivedRows << slot.name;
+    }
+    slot.worker.reset();
     ++FFinished;
 }
 
@@ -183,9 +144,9 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob job = SplitJob(FJobs[FStarted]);
     slot.name = JobFileName(job.destination);
-    TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
-    options.group = &FGroups;
-    slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination, std::move(options));
+    slot.worker = std::make_unique<TFileDownload>(
+        job.host, job.url, job.destination,
+        BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause));
     FPause.Watch(*slot.worker);
     slot.worker->Start();
     ++FStarted;
@@ -209,7 +170,10 @@ bool TDownloadBatch::SkipJob(const QString &job)
         reason = TransferStoppedText;
     if (!reason)
         return false;
-    ShowFileEnded(JobFileName(SplitJob(job).destination), 0, *reason);
+    const QString name = JobFileName(SplitJob(job).destination);
+    FView.ShowFileEnded(name, 0, *reason);
+    Fail(name, *reason);
+    ++FFinished;
     return true;
 }
 
@@ -228,9 +192,12 @@ void TDownloadBatch::ShowProgress()
     qint64 totalReceived = 0;
     qint64 totalExpected = 0;
     qint64 runningReceived = 0;
-    // A file counts as in flight until it is reported, its group's syncs
-    // included.
-    const auto inFlight = [&](qint64 received, qint64 expected) {
+    for (const TSlot &slot : FSlots) {
+        if (!slot.worker)
+            continue;
+        qint64 received = 0;
+        qint64 expected = -1;
+        slot.worker->GetProgress(received, expected);
         runningReceived += received;
         if (expected < 0) {
             sizeOpen = true;
@@ -238,19 +205,9 @@ void TDownloadBatch::ShowProgress()
             totalReceived += received;
             totalExpected += expected;
         }
-    };
-    for (const TSlot &slot : FSlots) {
-        if (!slot.worker)
-            continue;
-        qint64 received = 0;
-        qint64 expected = -1;
-        slot.worker->GetProgress(received, expected);
-        inFlight(received, expected);
         FView.SetRowProgress(slot.name,
                              FileProgressText(received, expected, slot.worker->PendingRetry(), BatchRetries));
     }
-    for (const TArriving &file : FArriving)
-        inFlight(file.received, file.expected);
     // The bar shows the transfers in flight; while one size is unknown
     // there is no honest position to show.
     if (sizeOpen) {

@@ -169,8 +169,7 @@ TFileDownload::TTry TFileDownload::RunTry()
     TTry result = outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
     part.close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
-    // A handed-over part is the group's until it is in place.
-    if (!keep && !FReplacement)
+    if (!keep)
         RemovePart(FDestination);
     else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter)
         result.outcome = TTry::Progressed;
@@ -211,14 +210,6 @@ TFileDownload::TTry TFileDownload::PutInPlace(PartFileReceiver &receiver)
     const QString part = PartFileName(FDestination);
     if (!receiver.Verified() || !HasExpectedCrc32(part, FOptions))
         return {TTry::Failed, FailedVerificationText};
-    if (FOptions.durable && FOptions.group) {
-        // What is left of the part afterwards: its identity, or all of it
-        // when it could not be put in place.
-        FReplacement = FOptions.group->Replace(part, FDestination, [destination = FDestination] {
-            RemovePart(destination);
-        });
-        return {TTry::Done};
-    }
     if (const int error =
             FOptions.durable ? ReplaceFileDurably(part, FDestination) : RenameFile(part, FDestination))
         return SystemFailure(error);

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/GroupedReplacement.h"
 #include "platform/HttpGet.h"
 
 #include <QByteArray>
@@ -9,7 +8,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -32,11 +30,6 @@ struct TTransferOptions {
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
-    // Where a durable file goes once it is whole and verified: with no
-    // group, the worker renames it into place and waits for the disk; with
-    // one, the run ends as soon as the file is handed over to the group,
-    // and Replacement() tells when it is in place.
-    TGroupedReplacement *group = nullptr;
     HttpTimeouts timeouts = {};
     // How many more tries a transient failure gets (see RetryPolicy.h), and
     // the pause before the first of them; it doubles for each further one.
@@ -103,9 +96,6 @@ public:
     // number of a failed call (0 when none).
     int Status() const { return FStatus; }
     int SystemError() const { return FSystemError; }
-    // The file handed over to the options' group by a successful run; none
-    // without a group or after a failure.
-    std::shared_ptr<const TGroupedReplacement::TReplacement> Replacement() const { return FReplacement; }
 
 private:
     struct TTry;
@@ -139,7 +129,6 @@ private:
     std::function<void()> FEndNotice;
     bool FStarted = false; // a worker never started has nothing to wait for
     std::atomic<bool> FStopRequested{false};
-    std::shared_ptr<const TGroupedReplacement::TReplacement> FReplacement;
 };
 
 // The failure of a transfer that was asked to stop.

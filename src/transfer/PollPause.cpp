@@ -16,14 +16,11 @@ TPollPause::TPollPause() : FDispatcher(QAbstractEventDispatcher::instance())
 
 void TPollPause::Watch(TFileDownload &worker)
 {
-    worker.NoticeEnd([this] { Wake(); });
-}
-
-void TPollPause::Wake()
-{
-    FWoken = true;
-    if (FDispatcher)
-        FDispatcher->wakeUp();
+    worker.NoticeEnd([this] {
+        FWoken = true;
+        if (FDispatcher)
+            FDispatcher->wakeUp();
+    });
 }
 
 void TPollPause::Pause(int milliseconds)

@@ -18,8 +18,6 @@ class TPollPause {
 public:
     TPollPause();
     void Watch(TFileDownload &worker);
-    // Ends the pause under way, or the next one, at once; from any thread.
-    void Wake();
     void Pause(int milliseconds);
 
 private:

@@ -88,10 +88,7 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
     EXPECT_GE(server.MaxConcurrentConnections(), 29);
     // The 31st started while the slow 29 were all still running.
     ASSERT_TRUE(thirtyFirstSeen);
-    // f0's slot went to the 31st as soon as f0 had arrived, whether or not
-    // its group had put it in place yet; never half of it.
-    EXPECT_TRUE(firstWhenThirtyFirstStarted.isEmpty() || firstWhenThirtyFirstStarted == Content(8192, 'a'));
-    EXPECT_EQ(program.ReadFile(QStringLiteral("f0.bin")), Content(8192, 'a'));
+    EXPECT_EQ(firstWhenThirtyFirstStarted, Content(8192, 'a'));
     for (int i = 1; i < 30; ++i)
         EXPECT_TRUE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f%1.bin").arg(i))) << i;
     EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading: 0 / 45 files (up to 30 at once)")));
