@@ -14,7 +14,9 @@
 #include "settings/LocalSettingsUnit.h"
 #include "support/ClosedPort.h"
 #include "support/WindowControls.h"
+#include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
+#include "transfer/ServerText.h"
 #include "window/frmMain.h"
 
 #include <QApplication>
@@ -230,10 +232,10 @@ void FetchManifest(benchmark::State &state)
     const TBenchProduct &product = CurrentProduct(static_cast<int>(state.range(0)));
     TRecordingView view;
     TDocumentFetch fetch(view);
-    QString text;
+    QByteArray bytes;
     for (auto _ : state) {
-        if (!fetch.FetchManifest(product.Host(), CatalogueManifestPath, text) ||
-            text.size() != product.Manifest().size()) {
+        if (!fetch.FetchManifest(product.Host(), CatalogueManifestPath, bytes) ||
+            DecodeServerText(bytes).size() != product.Manifest().size()) {
             state.SkipWithError("the manifest did not arrive whole");
             return;
         }

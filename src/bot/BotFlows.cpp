@@ -6,6 +6,7 @@
 #include "catalogue/ManifestXml.h"
 #include "catalogue/ProductRuns.h"
 #include "catalogue/ServerDocuments.h"
+#include "catalogue/TrustedManifests.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
@@ -37,10 +38,10 @@ bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, Suppleme
 template <typename UseEdition>
 void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition &&use)
 {
-    QString text;
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, BotSupplementPath, QString(), text) <= 0)
+    const auto text = FetchTrustedDocument(flow, flow.hosts.catalogue, BotSupplementPath, TManifestKind::Supplement);
+    if (!text)
         return;
-    const pugi::xml_document supplement = ParseManifest(EscapeNewsTabs(text));
+    const pugi::xml_document supplement = ParseManifest(EscapeNewsTabs(*text));
     const pugi::xml_node edition = FindSupplementEdition(supplement, langId);
     if (!edition)
         return;
@@ -51,7 +52,8 @@ void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition 
 void QueueBotSupplement(const TFlow &flow, TDownloadRun &download, const QString &langId)
 {
     WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
-        download.QueueFile(flow.hosts.catalogue, RequiredAttribute(edition, "url"), localPath);
+        download.QueueFile(flow.hosts.catalogue, RequiredAttribute(edition, "url"), localPath,
+                           EntryHashes(edition, "hash"));
     });
 }
 } // namespace
@@ -60,13 +62,13 @@ bool CheckBotProduct(const TFlow &flow, const TSettingsAccess &settings, const Q
                      const QString &productName)
 {
     TCheckRun check(flow.view);
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+    const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
+    if (!text)
         return false;
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
     check.SetIgnoredNames(ignored);
-    const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(text));
+    const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(*text));
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     // The bot is no longer published: there is nothing to update.
     if (!entry)
@@ -103,11 +105,11 @@ bool CheckBotSupplement(const TFlow &flow, const QString &langId)
 bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId)
 {
     TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+    const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
+    if (!text)
         return false;
     // The news is not read here, so its tabs need no escaping.
-    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_document manifest = ParseManifest(*text);
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     if (!entry)
         return false;
@@ -124,7 +126,7 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
             QueueBotSupplement(flow, download, langId);
         else
             download.QueueFile(flow.hosts.bot, BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
-                               *localPath);
+                               *localPath, EntryHashes(child, "Hash"));
     }
     return download.RunBatch();
 }

@@ -79,4 +79,17 @@ bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char
     return expected != "0" && !IsHashTextOf(expected, Crc32Of(file, afterChunk));
 }
 
+TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute)
+{
+    TExpectedHashes hashes;
+    const char *hashText = entry.attribute(hashAttribute).value();
+    bool isNumber = false;
+    const auto crc = static_cast<std::uint32_t>(QByteArray(hashText).toLongLong(&isNumber));
+    if (isNumber && crc != 0 && IsHashTextOf(QUtf8StringView(hashText), crc))
+        hashes.crc32 = crc;
+    if (const pugi::xml_attribute sha256 = entry.attribute("sha256"))
+        hashes.sha256 = QString::fromUtf8(sha256.value());
+    return hashes;
+}
+
 } // namespace varnix

@@ -86,7 +86,8 @@ bool TDownloadRun::IsRowTicked(const QString &listName)
     return FTicks->value(listName.toCaseFolded(), false);
 }
 
-void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath)
+void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath,
+                             const TExpectedHashes &hashes)
 {
     if (!WritesStayInside(localPath, QDir::currentPath())) {
         FJobs.Refuse({host, url, localPath},
@@ -97,7 +98,7 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
     // A folder that cannot be made fails the file's job in the batch, where
     // it is reported with the others.
     QDir().mkpath(QFileInfo(localPath).absolutePath());
-    FJobs.Add({host, url, localPath});
+    FJobs.Add({host, url, localPath}, hashes);
 }
 
 bool TDownloadRun::RunBatch() { return RunDownloadBatch(FJobs, FView, FSettings); }

@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/CheckPump.h"
 #include "platform/FolderLock.h"
+#include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 
 namespace varnix {
 
-class TDownloadJobList;
 class TFlowView;
 
 // One product check, from clearing the file list to its outcome: the
@@ -64,7 +64,8 @@ public:
     bool IsRowTicked(const QString &listName);
     // A file whose folder leads outside the program folder is refused: it
     // fails in the batch with the reason, and the others still download.
-    void QueueFile(const QString &host, const QString &url, const QString &localPath);
+    void QueueFile(const QString &host, const QString &url, const QString &localPath,
+                   const TExpectedHashes &hashes = {});
     // True when no file failed.
     bool RunBatch();
 

@@ -2,6 +2,7 @@
 
 #include "bot/BotFlows.h"
 #include "catalogue/CatalogueFlows.h"
+#include "catalogue/ManifestTrust.h"
 #include "catalogue/ProductList.h"
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
@@ -51,7 +52,7 @@ class TSync {
 public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all), FFetch(FView, SettingsOf(options)),
-          FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment()}
+          FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(), BuiltInManifestKey()}
     {
     }
     int Run();

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueManifest.h"
 #include "catalogue/ManifestXml.h"
 #include "catalogue/ServerDocuments.h"
+#include "catalogue/TrustedManifests.h"
 #include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
 #include "platform/AsciiText.h"
@@ -43,10 +44,12 @@ bool UserWantsUpdate(TFlowView &view)
 std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &programFile,
                                          pugi::xml_document &manifest)
 {
-    QString text;
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, CatalogueManifestPath, QString(), text) <= 0)
+    // A refused catalogue offers no build; the product check says why.
+    const auto text = FetchTrustedDocument(flow, flow.hosts.catalogue, CatalogueManifestPath,
+                                           TManifestKind::Catalogue, TRefusalNotice::Silent);
+    if (!text)
         return std::nullopt;
-    manifest = ParseManifest(text);
+    manifest = ParseManifest(*text);
     const auto entries = FindUpdateEntries(manifest);
     if (!entries || SameTextAscii(FileHashText(programFile), RequiredAttribute(entries->build, "hash")))
         return std::nullopt;
@@ -108,7 +111,10 @@ bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pug
                        const QString &target)
 {
     QString unused;
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, RequiredAttribute(entry, "url"), target, unused) <= 0 ||
+    // Its sha256, which a signed catalogue gives every file, is checked as
+    // it arrives.
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, RequiredAttribute(entry, "url"), target, unused,
+                                 EntryHashes(entry, "hash").sha256) <= 0 ||
         !QFileInfo(target).isFile())
         return false;
     if (!SameTextAscii(FileHashText(target), RequiredAttribute(entry, "hash")))

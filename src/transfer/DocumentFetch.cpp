@@ -56,16 +56,43 @@ QString StatusReason(int status)
 }
 } // namespace
 
-int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
+int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text,
+                                  const std::optional<QString> &sha256)
 {
     Text.clear();
-    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination);
+    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination, sha256);
 }
 
 int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString &Text)
 {
-    if (FFetchingManifest)
+    QByteArray bytes;
+    if (!FetchBytes(Host, Path, bytes))
         return 0;
+    Text = DecodeServerText(bytes);
+    return static_cast<int>(Text.size());
+}
+
+bool TDocumentFetch::FetchBytes(const QString &host, const QString &path, QByteArray &bytes)
+{
+    QString error;
+    if (FetchQuietly(host, path, bytes, error))
+        return true;
+    if (!error.isEmpty())
+        FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + error + QStringLiteral(")"));
+    return false;
+}
+
+std::optional<QByteArray> TDocumentFetch::FetchQuietly(const QString &host, const QString &path)
+{
+    QByteArray bytes;
+    QString error;
+    return FetchQuietly(host, path, bytes, error) ? std::optional<QByteArray>(bytes) : std::nullopt;
+}
+
+bool TDocumentFetch::FetchQuietly(const QString &Host, const QString &Path, QByteArray &bytes, QString &error)
+{
+    if (FFetchingManifest)
+        return false;
     FFetchingManifest = true;
     const auto clearFlag = qScopeGuard([this] { FFetchingManifest = false; });
 
@@ -78,21 +105,24 @@ int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString 
                          {.maxBytes = MaxDocumentBytes, .durable = false, .timeouts = FSettings.timeouts});
     RunWorker(FView, worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
-        FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
-        return 0;
+        error = worker.ErrorText;
+        return false;
     }
     QFile document(temporary.fileName());
     if (!document.open(QIODevice::ReadOnly))
         throw TError(QStringLiteral("Cannot read the temporary file \"%1\". %2")
                          .arg(document.fileName(), document.errorString()));
-    Text = DecodeServerText(document.readAll());
-    return static_cast<int>(Text.size());
+    bytes = document.readAll();
+    // An empty document fails as it always has, without a reason.
+    return !bytes.isEmpty();
 }
 
-int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
+int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination,
+                              const std::optional<QString> &sha256)
 {
     TFileDownload worker(Host, Path, Destination,
-                         {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts});
+                         {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts,
+                          .sha256 = sha256});
     bool announced = false;
     qint64 shown = 0;
     RunWorker(FView, worker, [&] {
@@ -163,9 +193,9 @@ void TDocumentFetch::ShowTransferErrorBox(const QString &reason, const QString &
                        TFlowMessage::Critical, false});
 }
 
-bool TDocumentFetch::FetchManifest(const QString &host, const QString &path, QString &text)
+bool TDocumentFetch::FetchManifest(const QString &host, const QString &path, QByteArray &bytes)
 {
-    if (FetchDocument(host, path, QString(), text) > 0)
+    if (FetchBytes(host, path, bytes))
         return true;
     FView.ShowStatus(CheckErrorStatus());
     return false;

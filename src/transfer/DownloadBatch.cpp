@@ -144,9 +144,11 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob job = SplitJob(FJobs[FStarted]);
     slot.name = JobFileName(job.destination);
-    slot.worker = std::make_unique<TFileDownload>(
-        job.host, job.url, job.destination,
-        BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause));
+    TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
+    const TExpectedHashes hashes = FJobList.Hashes(FJobs[FStarted]);
+    options.expectedCrc32 = hashes.crc32;
+    options.sha256 = hashes.sha256;
+    slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination, std::move(options));
     FPause.Watch(*slot.worker);
     slot.worker->Start();
     ++FStarted;

@@ -62,6 +62,9 @@ struct AppServices {
     // retry; tests shorten them.
     HttpTimeouts timeouts = {};
     std::chrono::milliseconds firstRetryPause{1000};
+    // The maker's key that every manifest must be signed with (minisign's
+    // public key line); empty: manifests are read unsigned.
+    QString manifestKey = {};
 
     QString ProgramFolder() const;
 

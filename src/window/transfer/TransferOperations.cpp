@@ -3,7 +3,7 @@
 
 namespace varnix {
 
-TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts}; }
+TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts, FServices.manifestKey}; }
 
 int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
 {
