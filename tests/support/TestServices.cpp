@@ -55,7 +55,8 @@ AppServices TestProgram::Services(const QString &catalogueHost, const QString &b
             {},
             &balloons,
             timeouts,
-            std::chrono::milliseconds(10)};
+            std::chrono::milliseconds(10),
+            manifestKey};
 }
 
 } // namespace varnix::test
