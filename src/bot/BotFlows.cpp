@@ -114,10 +114,13 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
     if (!entry)
         return false;
     const QString folder = CurrentFolder();
+    QStringList namedByManifest;
     for (const pugi::xml_node child : ChildElements(entry)) {
         if (!IsFileEntry(child))
             continue;
         const auto localPath = BotFileLocalPath(child, folder);
+        if (localPath)
+            namedByManifest << *localPath;
         if (!localPath || !download.IsRowTicked(ListName(*localPath)))
             continue;
         // The main program file comes from the supplement's edition for the
@@ -128,7 +131,7 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
             download.QueueFile(flow.hosts.bot, BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
                                *localPath, EntryHashes(child, "Hash"));
     }
-    return download.RunBatch();
+    return download.RunBatch(namedByManifest);
 }
 
 } // namespace varnix

@@ -96,6 +96,12 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
         return false;
     const pugi::xml_document manifest = ParseManifest(*text);
     const QString folder = CurrentFolder();
+    // Every product's files, of every language, share the program folder.
+    QStringList namedByManifest;
+    for (const pugi::xml_node product : ProductsElement(manifest).children())
+        for (const pugi::xml_node entry : ChildElements(product))
+            if (const auto localPath = CatalogueFileLocalPath(entry, folder))
+                namedByManifest << *localPath;
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         for (const pugi::xml_node entry : ChildElements(product)) {
             const auto localPath = CatalogueFileLocalPath(entry, folder);
@@ -104,7 +110,7 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
                                   EntryHashes(entry, "hash"));
         }
     }
-    return download.RunBatch();
+    return download.RunBatch(namedByManifest);
 }
 
 } // namespace varnix

@@ -5,6 +5,7 @@
 #include "platform/FolderContainment.h"
 #include "transfer/DownloadBatch.h"
 #include "transfer/DownloadJobs.h"
+#include "transfer/PartFiles.h"
 #include "transfer/FlowView.h"
 
 #include <QDir>
@@ -101,6 +102,10 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
     FJobs.Add({host, url, localPath}, hashes);
 }
 
-bool TDownloadRun::RunBatch() { return RunDownloadBatch(FJobs, FView, FSettings); }
+bool TDownloadRun::RunBatch(const QStringList &namedByManifest)
+{
+    RemoveStaleParts(QDir::currentPath(), namedByManifest, QDateTime::currentDateTime());
+    return RunDownloadBatch(FJobs, FView, FSettings);
+}
 
 } // namespace varnix

@@ -66,8 +66,10 @@ public:
     // fails in the batch with the reason, and the others still download.
     void QueueFile(const QString &host, const QString &url, const QString &localPath,
                    const TExpectedHashes &hashes = {});
-    // True when no file failed.
-    bool RunBatch();
+    // Runs the queued files; true when none failed. Parts kept from earlier
+    // downloads go first when they are a week old or their file is none of
+    // `namedByManifest`, the destinations the product's manifest names.
+    bool RunBatch(const QStringList &namedByManifest);
 
 private:
     TFolderLock FFolderLock; // first: taken before the view changes

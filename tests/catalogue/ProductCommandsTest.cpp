@@ -2,6 +2,8 @@
 #include "support/ProductServers.h"
 #include "support/WindowControls.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -131,6 +133,30 @@ TEST_F(ProductCommands, AFileTheManifestNoLongerListsIsNotDownloaded)
     EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "new b");
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(QStringLiteral("Deep/er/still/c.lua"))));
+}
+
+// Parts that earlier downloads left go at the next download when their file
+// is named by no manifest entry any more or they are a week old; a fresh
+// part of a named file stays for its own download to resume.
+TEST_F(ProductCommands, ADownloadRemovesThePartsNoDownloadWillResume)
+{
+    const QString gone = QStringLiteral("Scripts/gone.lua.download-part");
+    const QString old = QStringLiteral("One/same.txt.download-part");
+    const QString fresh = QStringLiteral("Two/same.txt.download-part");
+    for (const QString &part : {gone, old, fresh})
+        servers.program.WriteFile(part, "part");
+    QFile oldPart(servers.program.PathOf(old));
+    ASSERT_TRUE(oldPart.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(oldPart.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+    oldPart.close();
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+    Row(*form, QStringLiteral("same.txt"))->setCheckState(Qt::Unchecked);
+
+    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_FALSE(QFile::exists(servers.program.PathOf(gone)));
+    EXPECT_FALSE(QFile::exists(servers.program.PathOf(old)));
+    EXPECT_TRUE(QFile::exists(servers.program.PathOf(fresh)));
 }
 
 TEST_F(ProductCommands, AFolderLinkedOutsideTheProgramFolderIsNeverWrittenThrough)
