@@ -1,7 +1,9 @@
 #include "SelfUpdateSupport.h"
 #include "window/frmMain.h"
 #include "catalogue/Utils.h"
+#include "support/FileHashes.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MinisignKey.h"
 #include "support/TestServices.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,7 @@ struct Published {
     QByteArray content;
     QByteArray hash;      // empty: no hash attribute
     QByteArray signature; // empty: no signature attribute
+    QByteArray sha256 = {};   // empty: no sha256 attribute
 
     static Published Of(const QByteArray &url, const QByteArray &content)
     {
@@ -48,6 +51,8 @@ struct Published {
             element += " hash=\"" + hash + "\"";
         if (!signature.isEmpty())
             element += " signature=\"" + signature + "\"";
+        if (!sha256.isEmpty())
+            element += " sha256=\"" + sha256 + "\"";
         return element + "/>";
     }
 };
@@ -73,14 +78,22 @@ class SelfUpdateWindow : public ::testing::Test {
 protected:
     void SetUp() override { program.WriteFile(QStringLiteral("Varnix Updater"), OldBuild); }
 
-    void Publish(const std::vector<Published> &files)
+    // Serves the files and the manifest that names them; the manifest.
+    QByteArray Publish(const std::vector<Published> &files)
     {
         QByteArray updater = "<Updater>";
         for (const Published &file : files) {
             updater += file.Element();
             server.Serve(QByteArray(file.url).replace(' ', "%20"), test::Route::Ok(file.content));
         }
-        PublishManifest("<catalogue><Products/>" + updater + "</Updater></catalogue>");
+        const QByteArray manifest = "<catalogue><Products/>" + updater + "</Updater></catalogue>";
+        PublishManifest(manifest);
+        return manifest;
+    }
+    // The same, with the manifest signed by `maker`.
+    void PublishSigned(const std::vector<Published> &files, const test::MinisignKey &maker)
+    {
+        server.Serve("/updater.xml.minisig", test::Route::Ok(maker.Sign(Publish(files))));
     }
     void PublishManifest(const QByteArray &manifest) { server.Serve("/updater.xml", test::Route::Ok(manifest)); }
 
@@ -92,6 +105,7 @@ protected:
         AppServices services = program.Services(server.Host(), server.Host());
         services.boxes = &boxes;
         services.updatePublicKey = publicKey;
+        services.manifestKey = manifestKey;
         if (starter)
             services.processes = starter;
         TmainForm form(services);
@@ -123,6 +137,7 @@ protected:
     test::LoopbackHttpServer server;
     AnsweringBoxes boxes{program.boxes};
     QString publicKey;
+    QString manifestKey;
     ProcessStarter *starter = nullptr; // none: the recording one
 };
 } // namespace
@@ -320,6 +335,47 @@ TEST_F(SelfUpdateWindow, WithATrustedKeyOnlyBuildsSignedByItsOwnerAreStarted)
     EXPECT_TRUE(program.processes.started.empty());
 
     Publish({helper, build});
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(program.processes.started.size(), 1u);
+}
+
+// With the maker's manifest key the catalogue is read only when signed, and
+// every file of a new build must have the sha256 its entry names.
+TEST_F(SelfUpdateWindow, WithTheMakersManifestKeyTheNewBuildMustHaveItsSha256)
+{
+    const test::MinisignKey maker;
+    manifestKey = maker.PublicKeyLine();
+    const auto withSha256 = [](Published file, const QByteArray &of) {
+        file.sha256 = test::Sha256Of(of).toLatin1();
+        return file;
+    };
+    const Published helper = withSha256(Helper, Helper.content);
+    const Published build = withSha256(Build, Build.content);
+    Published forged = withSha256(Build, Build.content);
+    forged.content = test::WithCrc32Of("MZ evil", Build.content);
+    struct Case {
+        const char *name;
+        std::vector<Published> files;
+        QStringList failures;
+        int questions;
+    };
+    const Case cases[] = {
+        {"build with the CRC-32 but not the bytes", {helper, forged}, {BuildFailed}, 1},
+        {"build without sha256: the catalogue is refused", {helper, Build}, {}, 0},
+    };
+    for (const Case &c : cases) {
+        program.boxes.shown.clear();
+        PublishSigned(c.files, maker);
+        EXPECT_FALSE(Start()) << c.name;
+        EXPECT_EQ(Failures(), c.failures) << c.name;
+        EXPECT_EQ(QuestionsAsked(), c.questions) << c.name;
+    }
+    // Published anew, but signed no more: the old signature does not fit.
+    Publish({helper, build});
+    EXPECT_FALSE(Start()) << "a catalogue changed after signing";
+    EXPECT_TRUE(program.processes.started.empty());
+
+    PublishSigned({helper, build}, maker);
     EXPECT_TRUE(Start());
     EXPECT_EQ(program.processes.started.size(), 1u);
 }
