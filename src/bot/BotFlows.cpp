@@ -23,12 +23,9 @@ bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, Suppleme
                     TCheckPump &pump)
 {
     switch (BotCheckRole(localPath)) {
-    case TBotCheckRole::Skipped:
-        return false;
-    case TBotCheckRole::MainProgram:
-        return supplementDiffers();
-    case TBotCheckRole::Ordinary:
-        break;
+    case TBotCheckRole::Skipped: return false;
+    case TBotCheckRole::MainProgram: return supplementDiffers();
+    case TBotCheckRole::Ordinary: break;
     }
     return LocalCopyDiffers(localPath, fileEntry, "Hash", [&pump] { pump.Pump(); });
 }
@@ -38,7 +35,8 @@ bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, Suppleme
 template <typename UseEdition>
 void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition &&use)
 {
-    const auto text = FetchTrustedDocument(flow, flow.hosts.catalogue, BotSupplementPath, TManifestKind::Supplement);
+    const auto text =
+        FetchTrustedDocument(flow, flow.hosts.catalogue, BotSupplementPath, TManifestKind::Supplement);
     if (!text)
         return;
     const pugi::xml_document supplement = ParseManifest(EscapeNewsTabs(*text));
@@ -128,7 +126,8 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
         if (IsMainProgramFileName(ListName(*localPath)))
             QueueBotSupplement(flow, download, langId);
         else
-            download.QueueFile(flow.hosts.bot, BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
+            download.QueueFile(flow.hosts.bot,
+                               BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
                                *localPath, EntryHashes(child, "Hash"));
     }
     return download.RunBatch(namedByManifest);

@@ -33,7 +33,8 @@ bool AddBotProductEntry(const TFlow &flow)
 
 void AddCatalogueProductEntries(const TFlow &flow, const QString &langId)
 {
-    const auto text = FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return;
     const pugi::xml_document manifest = ParseManifest(*text);
@@ -64,7 +65,8 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
                            const QString &productName)
 {
     TCheckRun check(flow.view);
-    const auto text = FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return false;
     QStringList ignored;
@@ -91,7 +93,8 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
                               const QString &productName)
 {
     TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
-    const auto text = FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return false;
     const pugi::xml_document manifest = ParseManifest(*text);
@@ -107,7 +110,7 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
             const auto localPath = CatalogueFileLocalPath(entry, folder);
             if (localPath && download.IsRowTicked(ListName(*localPath)))
                 download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath,
-                                  EntryHashes(entry, "hash"));
+                                   EntryHashes(entry, "hash"));
         }
     }
     return download.RunBatch(namedByManifest);

@@ -5,8 +5,8 @@
 #include "platform/FolderContainment.h"
 #include "transfer/DownloadBatch.h"
 #include "transfer/DownloadJobs.h"
-#include "transfer/PartFiles.h"
 #include "transfer/FlowView.h"
+#include "transfer/PartFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

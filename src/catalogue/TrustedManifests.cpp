@@ -12,8 +12,8 @@
 namespace varnix {
 
 namespace {
-std::optional<QString> TrustedText(const TFlow &flow, const QString &host, const QString &path, TManifestKind kind,
-                                   const QByteArray &bytes, TRefusalNotice notice)
+std::optional<QString> TrustedText(const TFlow &flow, const QString &host, const QString &path,
+                                   TManifestKind kind, const QByteArray &bytes, TRefusalNotice notice)
 {
     if (!flow.manifestKey.isEmpty()) {
         TManifestTimestamps timestamps(TManifestTimestamps::FileIn(CurrentFolder()));

@@ -25,6 +25,7 @@ std::optional<QString> FetchTrustedManifest(const TFlow &flow, const QString &ho
 // reason beside the error status: the supplement, and the catalogue as the
 // self-update reads it.
 std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &host, const QString &path,
-                                            TManifestKind kind, TRefusalNotice notice = TRefusalNotice::StatusAndBox);
+                                            TManifestKind kind,
+                                            TRefusalNotice notice = TRefusalNotice::StatusAndBox);
 
 } // namespace varnix

@@ -34,9 +34,10 @@ void MakeExecutable(const QString &path)
 
 bool UserWantsUpdate(TFlowView &view)
 {
-    return view.Ask({Localize(QStringLiteral("Information")),
-                     Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
-                     TFlowMessage::Information});
+    return view.Ask(
+        {Localize(QStringLiteral("Information")),
+         Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
+         TFlowMessage::Information});
 }
 
 // The update entries of a build other than the running one; none when the
@@ -124,7 +125,8 @@ bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pug
     if (setting.updatePublicKey.isEmpty())
         return true;
     const pugi::xml_attribute signature = entry.attribute("signature");
-    return signature && FileSignatureValid(target, QString::fromUtf8(signature.value()), setting.updatePublicKey);
+    return signature &&
+           FileSignatureValid(target, QString::fromUtf8(signature.value()), setting.updatePublicKey);
 }
 
 } // namespace varnix

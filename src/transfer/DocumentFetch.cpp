@@ -51,13 +51,13 @@ QString StatusReason(int status)
         return QStringLiteral("The server is receiving too many requests. Please wait and try again.");
     if (status >= 500 && status <= 599)
         return QStringLiteral("The server encountered an error. Please try again later.");
-    return QStringLiteral(
-        "The server returned an unexpected response. Please try again. If the problem persists, contact support.");
+    return QStringLiteral("The server returned an unexpected response. Please try again. If the problem "
+                          "persists, contact support.");
 }
 } // namespace
 
-int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text,
-                                  const std::optional<QString> &sha256)
+int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
+                                  QString &Text, const std::optional<QString> &sha256)
 {
     Text.clear();
     return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination, sha256);
@@ -120,9 +120,9 @@ bool TDocumentFetch::FetchQuietly(const QString &Host, const QString &Path, QByt
 int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination,
                               const std::optional<QString> &sha256)
 {
-    TFileDownload worker(Host, Path, Destination,
-                         {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts,
-                          .sha256 = sha256});
+    TFileDownload worker(
+        Host, Path, Destination,
+        {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts, .sha256 = sha256});
     bool announced = false;
     qint64 shown = 0;
     RunWorker(FView, worker, [&] {
@@ -157,9 +157,10 @@ int TDocumentFetch::QueryHttpStatus(const TFileDownload &request)
 {
     if (request.Status() == 0) {
         const int code = request.SystemError() ? request.SystemError() : InternetError::ConnectionAborted;
-        ShowTransferErrorBox(QStringLiteral("The updater could not read the server response. Check your internet "
-                                            "connection and try again."),
-                             WindowsErrorLine(code));
+        ShowTransferErrorBox(
+            QStringLiteral("The updater could not read the server response. Check your internet "
+                           "connection and try again."),
+            WindowsErrorLine(code));
         return 0;
     }
     if (request.Status() != 200)
@@ -178,19 +179,20 @@ bool TDocumentFetch::QueryContentLength(const TFileDownload &request, quint32 &L
         return true;
     }
     Length = 0;
-    ShowTransferErrorBox(code == InternetError::HeaderNotFound
-                             ? QStringLiteral("The server did not provide the file size. This download requires a "
-                                              "Content-Length header. Please contact support.")
-                             : QStringLiteral("The updater could not read the file size from the server response. "
-                                              "Please try again. If the problem persists, contact support."),
-                         WindowsErrorLine(code));
+    ShowTransferErrorBox(
+        code == InternetError::HeaderNotFound
+            ? QStringLiteral("The server did not provide the file size. This download requires a "
+                             "Content-Length header. Please contact support.")
+            : QStringLiteral("The updater could not read the file size from the server response. "
+                             "Please try again. If the problem persists, contact support."),
+        WindowsErrorLine(code));
     return false;
 }
 
 void TDocumentFetch::ShowTransferErrorBox(const QString &reason, const QString &detail)
 {
-    FView.ShowMessage({QCoreApplication::applicationName(), Localize(reason) + QStringLiteral("\n\n") + detail,
-                       TFlowMessage::Critical, false});
+    FView.ShowMessage({QCoreApplication::applicationName(),
+                       Localize(reason) + QStringLiteral("\n\n") + detail, TFlowMessage::Critical, false});
 }
 
 bool TDocumentFetch::FetchManifest(const QString &host, const QString &path, QByteArray &bytes)

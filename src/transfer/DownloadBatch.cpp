@@ -19,10 +19,10 @@ namespace varnix {
 namespace {
 constexpr int ProgressScale = 1000;
 
-
 int ScaledPosition(qint64 received, qint64 expected)
 {
-    const double position = std::round(static_cast<double>(received) * ProgressScale / static_cast<double>(expected));
+    const double position =
+        std::round(static_cast<double>(received) * ProgressScale / static_cast<double>(expected));
     return static_cast<int>(std::clamp(position, 0.0, static_cast<double>(ProgressScale)));
 }
 } // namespace
@@ -222,8 +222,7 @@ void TDownloadBatch::ShowProgress()
     FView.ShowBatchBytes(FEndedBytes + runningReceived, sizeOpen ? -1 : totalExpected - totalReceived);
     FView.SetTotalProgress(FFinished);
     FView.RepaintRows();
-    FView.ShowStatus(
-        BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
+    FView.ShowStatus(BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
 }
 
 void TDownloadBatch::ShowOutcome(bool result)

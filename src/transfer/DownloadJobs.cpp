@@ -45,10 +45,7 @@ TDownloadJob SplitJob(const QString &job)
     return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
-QString DestinationJobKey(const QString &destination)
-{
-    return FoldAsciiLetters(destination);
-}
+QString DestinationJobKey(const QString &destination) { return FoldAsciiLetters(destination); }
 
 void TDownloadJobList::Add(const TDownloadJob &job, const TExpectedHashes &hashes)
 {

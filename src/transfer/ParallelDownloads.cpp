@@ -170,7 +170,8 @@ TFileDownload::TTry TFileDownload::RunTry()
                            "If-Range: " + resume.identity.Validator()};
     const HttpOutcome outcome = HttpGet(request, receiver);
     FStatus = receiver.status;
-    TTry result = outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
+    TTry result =
+        outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
     part.close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
     if (!keep)

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/ProcessStarter.h"
 #include "platform/HttpGet.h"
+#include "platform/ProcessStarter.h"
 #include "platform/ServerHosts.h"
 
 #include <QMessageBox>

@@ -42,15 +42,23 @@ protected:
         servers.ServeBotManifest("<Bot/>");
         servers.ServeCatalogue(R"(<Catalogue><Products>
             <Product language="en" name="Harvest" info="Harvest info">
-              <File save="Scripts/a.lua" hash=")" + HashTextOf("a") + R"(" url="/files/a"/>
-              <File save="Scripts/b.lua" hash=")" + HashTextOf("new b") + R"(" url="/files/b"/>
-              <File save="Deep/er/still/c.lua" hash=")" + HashTextOf("c") + R"(" url="/files/c"/>
-              <File save="One/same.txt" hash=")" + HashTextOf("one") + R"(" url="/files/one"/>
-              <File save="Two/same.txt" hash=")" + HashTextOf("two") + R"(" url="/files/two"/>
+              <File save="Scripts/a.lua" hash=")" +
+                               HashTextOf("a") + R"(" url="/files/a"/>
+              <File save="Scripts/b.lua" hash=")" +
+                               HashTextOf("new b") + R"(" url="/files/b"/>
+              <File save="Deep/er/still/c.lua" hash=")" +
+                               HashTextOf("c") + R"(" url="/files/c"/>
+              <File save="One/same.txt" hash=")" +
+                               HashTextOf("one") + R"(" url="/files/one"/>
+              <File save="Two/same.txt" hash=")" +
+                               HashTextOf("two") + R"(" url="/files/two"/>
             </Product>
           </Products></Catalogue>)");
-        for (const auto &[path, body] : {std::pair{"/files/a", "a"}, {"/files/b", "new b"}, {"/files/c", "c"},
-                                         {"/files/one", "one"}, {"/files/two", "two"}})
+        for (const auto &[path, body] : {std::pair{"/files/a", "a"},
+                                         {"/files/b", "new b"},
+                                         {"/files/c", "c"},
+                                         {"/files/one", "one"},
+                                         {"/files/two", "two"}})
             servers.catalogue.Serve(path, Route::Ok(body));
     }
 
@@ -63,7 +71,8 @@ TEST_F(ProductCommands, ChoosingTheProductChecksItAndDropsThePlaceholder)
     const auto form = servers.Open();
     ASSERT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1);
     Choose(*form, 0);
-    EXPECT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1) << "the placeholder does nothing";
+    EXPECT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1)
+        << "the placeholder does nothing";
     EXPECT_FALSE(Controls(*form).btnCheck->isEnabled());
 
     Choose(*form, IndexOf(*form, Harvest));
@@ -97,7 +106,8 @@ TEST_F(ProductCommands, DownloadFetchesTheTickedFilesAndTheCheckAfterwardsListsO
 
     QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
 
-    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "old b") << "unticked stays as it was";
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "old b")
+        << "unticked stays as it was";
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Deep/er/still/c.lua")), "c") << "folder chain created";
     // One row of a name selects every entry that carries it.
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("One/same.txt")), "one");
@@ -147,7 +157,8 @@ TEST_F(ProductCommands, ADownloadRemovesThePartsNoDownloadWillResume)
         servers.program.WriteFile(part, "part");
     QFile oldPart(servers.program.PathOf(old));
     ASSERT_TRUE(oldPart.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(oldPart.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        oldPart.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
     oldPart.close();
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, Harvest));
@@ -172,6 +183,7 @@ TEST_F(ProductCommands, AFolderLinkedOutsideTheProgramFolderIsNeverWrittenThroug
 
     EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
     ASSERT_FALSE(servers.program.boxes.shown.empty());
-    EXPECT_TRUE(servers.program.boxes.shown.back().text.contains(QStringLiteral("outside the program folder")));
+    EXPECT_TRUE(
+        servers.program.boxes.shown.back().text.contains(QStringLiteral("outside the program folder")));
     EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
 }

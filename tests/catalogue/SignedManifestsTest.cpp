@@ -39,7 +39,7 @@ protected:
         const QByteArray bot = "<Bot/>";
         servers.ServeBotManifest(bot);
         servers.bot.Serve(SignaturePath(BotManifestPath),
-                         Route::Ok(maker.Sign(bot, MinisignKey::Kind::Prehashed, Stamp(2000))));
+                          Route::Ok(maker.Sign(bot, MinisignKey::Kind::Prehashed, Stamp(2000))));
         servers.catalogue.Serve("/a.dll", Route::Ok(NewDll));
     }
 
@@ -62,7 +62,10 @@ protected:
         return texts;
     }
 
-    static QByteArray SignaturePath(const QString &manifestPath) { return (manifestPath + QStringLiteral(".minisig")).toUtf8(); }
+    static QByteArray SignaturePath(const QString &manifestPath)
+    {
+        return (manifestPath + QStringLiteral(".minisig")).toUtf8();
+    }
 
     const MinisignKey maker;
     const MinisignKey stranger;
@@ -97,17 +100,18 @@ TEST_F(SignedManifests, AManifestTheMakerDidNotSignStopsTheCheck)
         const char *reason;
     } cases[] = {
         {"no signature", manifest, {}, "is not signed by the maker"},
-        {"another key's signature", manifest, stranger.Sign(manifest, MinisignKey::Kind::Prehashed, Stamp(3000)),
-         "is not signed by the maker"},
+        {"another key's signature", manifest,
+         stranger.Sign(manifest, MinisignKey::Kind::Prehashed, Stamp(3000)), "is not signed by the maker"},
         {"changed after signing", forged, maker.Sign(manifest, MinisignKey::Kind::Prehashed, Stamp(3000)),
          "is not signed by the maker"},
         {"legacy signature, changed after signing", forged,
          maker.Sign(manifest, MinisignKey::Kind::Legacy, Stamp(3000)), "is not signed by the maker"},
         {"trusted comment changed", manifest, recommented, "is not signed by the maker"},
-        {"older than one read before", manifest, maker.Sign(manifest, MinisignKey::Kind::Prehashed, Stamp(1000)),
-         "/updater.xml"},
+        {"older than one read before", manifest,
+         maker.Sign(manifest, MinisignKey::Kind::Prehashed, Stamp(1000)), "/updater.xml"},
         {"an entry without sha256", Catalogue(NewDll, false),
-         maker.Sign(Catalogue(NewDll, false), MinisignKey::Kind::Prehashed, Stamp(3000)), "has no valid sha256"},
+         maker.Sign(Catalogue(NewDll, false), MinisignKey::Kind::Prehashed, Stamp(3000)),
+         "has no valid sha256"},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -1,10 +1,10 @@
 #include "SelfUpdateSupport.h"
-#include "window/frmMain.h"
 #include "catalogue/Utils.h"
 #include "support/FileHashes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MinisignKey.h"
 #include "support/TestServices.h"
+#include "window/frmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,9 +36,9 @@ QByteArray HashOf(const QByteArray &content)
 struct Published {
     QByteArray url;
     QByteArray content;
-    QByteArray hash;      // empty: no hash attribute
-    QByteArray signature; // empty: no signature attribute
-    QByteArray sha256 = {};   // empty: no sha256 attribute
+    QByteArray hash;        // empty: no hash attribute
+    QByteArray signature;   // empty: no signature attribute
+    QByteArray sha256 = {}; // empty: no sha256 attribute
 
     static Published Of(const QByteArray &url, const QByteArray &content)
     {
@@ -95,7 +95,10 @@ protected:
     {
         server.Serve("/updater.xml.minisig", test::Route::Ok(maker.Sign(Publish(files))));
     }
-    void PublishManifest(const QByteArray &manifest) { server.Serve("/updater.xml", test::Route::Ok(manifest)); }
+    void PublishManifest(const QByteArray &manifest)
+    {
+        server.Serve("/updater.xml", test::Route::Ok(manifest));
+    }
 
     // Creates the window as the program start does; true when it handed
     // over to the helper.
@@ -114,7 +117,8 @@ protected:
 
     int QuestionsAsked() const
     {
-        return static_cast<int>(std::count_if(program.boxes.shown.begin(), program.boxes.shown.end(), IsQuestion));
+        return static_cast<int>(
+            std::count_if(program.boxes.shown.begin(), program.boxes.shown.end(), IsQuestion));
     }
     // The texts of the "Update failed" boxes, in order.
     QStringList Failures() const
@@ -160,7 +164,8 @@ TEST_F(SelfUpdateWindow, OffersNothingWithoutANewerBuildOfBothFiles)
         {"running build is the published one", manifestOf({Helper, current})},
         {"helper entry without build entry", manifestOf({Helper})},
         {"build entry without helper entry", manifestOf({Build})},
-        {"another file's name only ends like the helper", manifestOf({Published::Of("/my-updater.exe", "x"), Build})},
+        {"another file's name only ends like the helper",
+         manifestOf({Published::Of("/my-updater.exe", "x"), Build})},
         {"no Updater element", "<catalogue><Products/></catalogue>"},
         {"empty document", ""},
     };
@@ -187,7 +192,8 @@ TEST_F(SelfUpdateWindow, AsksWithTheInformationBoxAndDoesNothingOnNoUntilTheNext
     EXPECT_EQ(question.defaultButton, QMessageBox::No);
     EXPECT_NE(question.owner, nullptr);
     for (const auto &request : server.Requests())
-        EXPECT_TRUE(request.path.endsWith("/updater.xml")) << "only manifests are fetched: " << request.path.toStdString();
+        EXPECT_TRUE(request.path.endsWith("/updater.xml"))
+            << "only manifests are fetched: " << request.path.toStdString();
     EXPECT_TRUE(program.processes.started.empty());
 
     EXPECT_FALSE(Start(QMessageBox::No));
@@ -240,7 +246,8 @@ TEST_F(SelfUpdateWindow, AFailedDownloadOrCheckEndsWithItsTextAndNoHandOver)
         Publish(c.files);
         EXPECT_FALSE(Start()) << c.name;
         ASSERT_EQ(Failures().size(), 1) << c.name;
-        EXPECT_TRUE(Failures().front().contains(c.failure)) << c.name << ": " << Failures().front().toStdString();
+        EXPECT_TRUE(Failures().front().contains(c.failure))
+            << c.name << ": " << Failures().front().toStdString();
         EXPECT_EQ(program.boxes.shown.back().icon, QMessageBox::Critical) << c.name;
     }
     EXPECT_TRUE(program.processes.started.empty());
@@ -266,9 +273,10 @@ TEST_F(SelfUpdateWindow, ABuildThatDoesNotArriveIsReportedTwice)
     server.Serve("/files/1.3/Varnix%20Updater.exe", test::Route::Status(404));
     EXPECT_FALSE(Start());
     EXPECT_EQ(Failures(), QStringList{BuildFailed});
-    EXPECT_TRUE(std::any_of(program.boxes.shown.begin(), program.boxes.shown.end(), [](const MessageBoxRequest &box) {
-        return box.text.contains(QStringLiteral("HTTP 404"));
-    }));
+    EXPECT_TRUE(
+        std::any_of(program.boxes.shown.begin(), program.boxes.shown.end(), [](const MessageBoxRequest &box) {
+            return box.text.contains(QStringLiteral("HTTP 404"));
+        }));
     EXPECT_FALSE(QFileInfo::exists(UpdateFile(QStringLiteral("Varnix-new.exe"))));
     EXPECT_TRUE(program.processes.started.empty());
 }
@@ -315,7 +323,9 @@ TEST_F(SelfUpdateWindow, WithATrustedKeyOnlyBuildsSignedByItsOwnerAreStarted)
     const Case cases[] = {
         {"unsigned build", {helper, Build}, BuildFailed},
         {"build signed by another key", {helper, signedBy(Build, stranger, Build.content)}, BuildFailed},
-        {"build carrying the helper's signature", {helper, signedBy(Build, owner, Helper.content)}, BuildFailed},
+        {"build carrying the helper's signature",
+         {helper, signedBy(Build, owner, Helper.content)},
+         BuildFailed},
         {"unsigned helper", {Helper, build}, HelperFailed},
         {"helper with a malformed signature",
          {[&] {
@@ -417,13 +427,16 @@ TEST_F(SelfUpdateWindow, TheRealHelperReplacesTheOldBuildAndTheNewBuildAsksNothi
     starter = &realStarter;
 
     ASSERT_TRUE(Start());
-    EXPECT_EQ(program.ReadFile(QStringLiteral("Varnix Updater")), OldBuild) << "replaced while the updater ran";
+    EXPECT_EQ(program.ReadFile(QStringLiteral("Varnix Updater")), OldBuild)
+        << "replaced while the updater ran";
     updater.kill();
     updater.waitForFinished();
 
-    EXPECT_TRUE(test::WaitUntil([&] { return QFileInfo::exists(program.PathOf(QStringLiteral("new-started"))); }));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return QFileInfo::exists(program.PathOf(QStringLiteral("new-started"))); }));
     EXPECT_EQ(program.ReadFile(QStringLiteral("Varnix Updater")), newBuild.content);
-    EXPECT_TRUE(test::WaitUntil([&] { return QDir(program.PathOf(QStringLiteral("Settings/SelfUpdate"))).isEmpty(); }));
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return QDir(program.PathOf(QStringLiteral("Settings/SelfUpdate"))).isEmpty(); }));
 
     EXPECT_FALSE(Start());
     EXPECT_EQ(QuestionsAsked(), 1);

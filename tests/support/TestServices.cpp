@@ -28,7 +28,8 @@ bool RecordingProcessStarter::StartDetached(const QString &program, const QStrin
     return failWith.isEmpty();
 }
 
-int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs)
+int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, const QString &text,
+                                int timeoutMs)
 {
     if (failures > 0) {
         --failures;

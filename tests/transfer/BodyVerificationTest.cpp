@@ -1,6 +1,6 @@
+#include "transfer/BodyVerification.h"
 #include "platform/SharedFileReader.h"
 #include "support/FileHashes.h"
-#include "transfer/BodyVerification.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,9 +22,9 @@ TEST(BodyVerification, CoversTheBytesAlreadyInAResumedPart)
     part.write(body.first(70000));
     part.close();
 
-    for (const auto &[expected, matches] : {std::pair{std::optional(digest), true},
-                                            std::pair{std::optional(digest.left(63) + u'0'), false},
-                                            std::pair{std::optional<QString>(), true}}) {
+    for (const auto &[expected, matches] :
+         {std::pair{std::optional(digest), true}, std::pair{std::optional(digest.left(63) + u'0'), false},
+          std::pair{std::optional<QString>(), true}}) {
         TBodyVerification verification(expected);
         TSharedFileReader existing(part.fileName());
         verification.AddRest(existing);

@@ -5,7 +5,6 @@
 
 #include "support/FileHashes.h"
 
-
 #include <array>
 #include <chrono>
 #include <thread>
@@ -91,7 +90,8 @@ TEST_F(FileDownload, PutsInPlaceOnlyTheBytesOfTheExpectedSha256)
         server.Serve("/file", entry.route);
         WriteAll(Destination(), "old content");
         EXPECT_EQ(Download("/file", Destination(), {.sha256 = entry.sha256}), entry.error);
-        EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.route.body : QByteArray("old content"));
+        EXPECT_EQ(ReadAll(Destination()),
+                  entry.error.isEmpty() ? entry.route.body : QByteArray("old content"));
         EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
     }
 }

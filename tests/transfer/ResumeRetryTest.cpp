@@ -1,7 +1,7 @@
 #include "WorkerFixture.h"
-#include "support/FileHashes.h"
 #include "catalogue/Utils.h"
 #include "platform/ConnectionLimit.h"
+#include "support/FileHashes.h"
 #include "transfer/PartFiles.h"
 #include "transfer/RetryPolicy.h"
 
@@ -254,9 +254,7 @@ TEST_F(ResumeAndRetry, TheWholeFileMustHaveItsHashesBeforeItIsPutInPlace)
         {"its CRC-32", crc, std::nullopt, {}},
         {"another CRC-32", crc ^ 1u, std::nullopt, mismatch},
         {"its SHA-256", std::nullopt, sha, {}},
-        {"another SHA-256", crc,
-         Sha256Of("other"),
-         mismatch},
+        {"another SHA-256", crc, Sha256Of("other"), mismatch},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
