@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <cstring>
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 namespace varnix::bench {
 
@@ -67,7 +67,8 @@ void TBenchProduct::HashAll() const
 bool TBenchProduct::OnlyLastFileFetched() const
 {
     int found = 0;
-    for (QDirIterator files(program.PathOf(QStringLiteral("Files")), QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator files(program.PathOf(QStringLiteral("Files")), QDir::Files,
+                            QDirIterator::Subdirectories);
          files.hasNext(); files.next())
         ++found;
     QFile last(LastFile());

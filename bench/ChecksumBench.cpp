@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include <array>
-#include <memory>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -97,8 +97,7 @@ double MaxResidentMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-template <qint64 (*Read)(const QString &)>
-void LargeFile(benchmark::State &state)
+template <qint64 (*Read)(const QString &)> void LargeFile(benchmark::State &state)
 {
     const QString &path = Files().large;
     for (auto _ : state)
@@ -107,8 +106,7 @@ void LargeFile(benchmark::State &state)
     state.counters["max_rss_MiB"] = MaxResidentMiB();
 }
 
-template <qint64 (*Read)(const QString &)>
-void SmallFiles(benchmark::State &state)
+template <qint64 (*Read)(const QString &)> void SmallFiles(benchmark::State &state)
 {
     const QStringList &paths = Files().small;
     for (auto _ : state) {
@@ -126,10 +124,16 @@ qint64 HashFileText(const QString &path)
 }
 } // namespace
 
-BENCHMARK(LargeFile<ReadWithSystemCalls>)->Name("large/read_syscalls")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LargeFile<ReadWithSystemCalls>)
+    ->Name("large/read_syscalls")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LargeFile<ReadLikeTheChecksum>)->Name("large/read")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LargeFile<HashFileText>)->Name("large/hash")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SmallFiles<ReadWithSystemCalls>)->Name("small/read_syscalls")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SmallFiles<ReadWithSystemCalls>)
+    ->Name("small/read_syscalls")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(SmallFiles<ReadLikeTheChecksum>)->Name("small/read")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SmallFiles<HashFileText>)->Name("small/hash")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -26,7 +26,8 @@ public:
         // Queued, so that the window's children are painted and the whole
         // window reaches the screen first.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [code] {
+            QCoreApplication::instance(),
+            [code] {
                 std::fflush(nullptr);
                 std::_Exit(code);
             },

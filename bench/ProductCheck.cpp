@@ -14,7 +14,9 @@
 #include "settings/LocalSettingsUnit.h"
 #include "support/ClosedPort.h"
 #include "support/WindowControls.h"
+#include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
+#include "transfer/ServerText.h"
 #include "window/frmMain.h"
 
 #include <QApplication>
@@ -60,8 +62,7 @@ TBenchProduct &MissingProduct(int count) { return MadeProduct(count, TBenchProdu
 class THeadlessCheck {
 public:
     explicit THeadlessCheck(const TBenchProduct &product)
-        : FProduct(product),
-          FSettings(product.program.PathOf(QStringLiteral("Settings/updaterConfig.xml"))),
+        : FProduct(product), FSettings(product.program.PathOf(QStringLiteral("Settings/updaterConfig.xml"))),
           FFlow{FView, FFetch, {product.Host(), test::ClosedHost()}}
     {
     }
@@ -71,7 +72,8 @@ public:
     {
         FProduct.EnterFolder();
         FView.Start();
-        FUpdate = CheckCatalogueProduct(FFlow, [this]() -> TLocalSettings & { return FSettings; }, En, Product);
+        FUpdate = CheckCatalogueProduct(
+            FFlow, [this]() -> TLocalSettings & { return FSettings; }, En, Product);
         FEndNs = FView.clock.nsecsElapsed();
         return static_cast<double>(FEndNs) / 1e9;
     }
@@ -215,7 +217,8 @@ void WindowCheckAgainstHashing(benchmark::State &state)
     TPairedRuns runs;
     for (auto _ : state) {
         bool update = true;
-        state.SetIterationTime(runs.Run(product, [&] { return SecondsOf([&] { update = window.Check(); }); }));
+        state.SetIterationTime(
+            runs.Run(product, [&] { return SecondsOf([&] { update = window.Check(); }); }));
         if (const char *fault = window.FaultOfCheck(update, 0, qMax(1, files - 1))) {
             state.SkipWithError(fault);
             return;
@@ -230,10 +233,10 @@ void FetchManifest(benchmark::State &state)
     const TBenchProduct &product = CurrentProduct(static_cast<int>(state.range(0)));
     TRecordingView view;
     TDocumentFetch fetch(view);
-    QString text;
+    QByteArray bytes;
     for (auto _ : state) {
-        if (!fetch.FetchManifest(product.Host(), CatalogueManifestPath, text) ||
-            text.size() != product.Manifest().size()) {
+        if (!fetch.FetchManifest(product.Host(), CatalogueManifestPath, bytes) ||
+            DecodeServerText(bytes).size() != product.Manifest().size()) {
             state.SkipWithError("the manifest did not arrive whole");
             return;
         }
@@ -248,7 +251,8 @@ void ParseManifest(benchmark::State &state)
     for (auto _ : state) {
         const pugi::xml_document manifest = varnix::ParseManifest(text);
         const auto products = ApplicableProducts(manifest, En, Product);
-        if (products.size() != 1 || ChildElements(products.front()).size() != static_cast<std::size_t>(files)) {
+        if (products.size() != 1 ||
+            ChildElements(products.front()).size() != static_cast<std::size_t>(files)) {
             state.SkipWithError("the manifest lost entries");
             return;
         }
@@ -292,12 +296,30 @@ void DownloadTickedRows(benchmark::State &state)
 }
 } // namespace
 
-BENCHMARK(CheckAgainstHashing)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckAgainstHashing)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->MinTime(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowCheckAgainstHashing)->Arg(10000)->UseManualTime()->MinTime(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FetchManifest)->Arg(10000)->Arg(100000)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseManifest)->Arg(10000)->Arg(100000)->MinTime(0.5)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListMissingFiles)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(0.5)->Unit(benchmark::kMillisecond);
-BENCHMARK(DownloadTickedRows)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListMissingFiles)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->MinTime(0.5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DownloadTickedRows)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->MinTime(0.5)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -6,7 +6,9 @@
 CONTENT/catalogue/ is served by the catalogue host, CONTENT/bot/ by the bot
 update host. PROGRAM, when given, receives the files of an installation that
 is partly out of date: some files current, some missing, some different.
-Hashes are computed here, so they always match the files."""
+Hashes (the CRC-32 hash text and sha256) are computed here, so they always
+match the files."""
+import hashlib
 import pathlib
 import random
 import sys
@@ -25,6 +27,10 @@ def hash_text(data: bytes) -> str:
     """The CRC-32 of the bytes as a signed 32-bit decimal number."""
     crc = zlib.crc32(data)
     return str(crc - (1 << 32) if crc >= 1 << 31 else crc)
+
+
+def sha256(data: bytes) -> str:
+    return hashlib.sha256(data).hexdigest()
 
 
 def write(path: pathlib.Path, data: bytes) -> None:
@@ -108,7 +114,8 @@ BOT_NEWS = ("Vivodarevu Ded 7.4 is out!|"
 def bot_manifest() -> bytes:
     def entry(files):
         return "\n".join(
-            f'    <FILE{"" if n == 0 else n} ' + attributes(SaveName=f.save, Hash=f.published_hash(), UrlName=f.url)
+            f'    <FILE{"" if n == 0 else n} ' + attributes(SaveName=f.save, Hash=f.published_hash(), UrlName=f.url,
+                                                           sha256=sha256(f.content))
             + " />" for n, f in enumerate(files))
 
     other_edition = [DemoFile("{AppDir}/Quorvatin.exe", "", "ru/Quorvatin.exe", RUSSIAN_PROGRAM)]
@@ -125,10 +132,11 @@ def bot_manifest() -> bytes:
 
 def supplement() -> bytes:
     editions = [
-        ("ru", "Quorvatin.exe", hash_text(RUSSIAN_PROGRAM), "/quorvatin/ru/Quorvatin.exe"),
-        (LANGUAGE, "Quorvatin.exe", hash_text(MAIN_PROGRAM), "/quorvatin/en/Quorvatin.exe"),
+        ("ru", "Quorvatin.exe", RUSSIAN_PROGRAM, "/quorvatin/ru/Quorvatin.exe"),
+        (LANGUAGE, "Quorvatin.exe", MAIN_PROGRAM, "/quorvatin/en/Quorvatin.exe"),
     ]
-    lines = [f"    <Edition {attributes(language=l, save=s, hash=h, url=u)} />" for l, s, h, u in editions]
+    lines = [f"    <Edition {attributes(language=l, save=s, hash=hash_text(c), url=u, sha256=sha256(c))} />"
+             for l, s, c, u in editions]
     return ('<?xml version="1.0" encoding="utf-8"?>\n<QuorvatinUpdater>\n  <Quorvatin>\n'
             + "\n".join(lines) + "\n  </Quorvatin>\n</QuorvatinUpdater>\n").encode()
 
@@ -188,7 +196,7 @@ def updater_entries() -> str:
 def catalogue_manifest() -> bytes:
     products = []
     for product in PRODUCTS:
-        files = "\n".join(f"      <File {attributes(save=f.save, hash=f.published_hash(), url=f.url)} />"
+        files = "\n".join(f"      <File {attributes(save=f.save, hash=f.published_hash(), url=f.url, sha256=sha256(f.content))} />"
                           for f in product.files)
         products.append(f"    <Product {attributes(language=product.language, name=product.name, info=product.info)}>\n"
                         f"{files}\n    </Product>")

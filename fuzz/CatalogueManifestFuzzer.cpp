@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!varnix::IsProductOfLanguage(product, QStringLiteral("en")))
                 continue;
             const QString name = varnix::RequiredAttribute(product, "name");
-            for (const pugi::xml_node applicable : varnix::ApplicableProducts(manifest, QStringLiteral("en"), name)) {
+            for (const pugi::xml_node applicable :
+                 varnix::ApplicableProducts(manifest, QStringLiteral("en"), name)) {
                 varnix::InformationText(applicable);
                 for (const pugi::xml_node entry : varnix::ChildElements(applicable))
                     varnix::CatalogueFileLocalPath(entry);

@@ -8,5 +8,6 @@
 // Fuzz input as the program sees a server document: decoded text.
 inline QString FuzzText(const uint8_t *data, size_t size)
 {
-    return varnix::DecodeServerText(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    return varnix::DecodeServerText(
+        QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
 }

@@ -179,7 +179,8 @@ QImage DrawLogo()
     for (int step = 0; step < 3; ++step) {
         const qreal top = -26 + step * 16;
         p.setBrush(shades[step]);
-        p.drawPolygon(QPolygonF({{0, top}, {24, top + 18}, {24, top + 27}, {0, top + 9}, {-24, top + 27}, {-24, top + 18}}));
+        p.drawPolygon(QPolygonF(
+            {{0, top}, {24, top + 18}, {24, top + 27}, {0, top + 9}, {-24, top + 27}, {-24, top + 18}}));
     }
     p.end();
     return logo.convertToFormat(QImage::Format_ARGB32);
@@ -222,8 +223,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const QColor licenceColours[] = {QColor(0xe8, 0xb9, 0x2e), QColor(0xb8, 0xc2, 0xcc), QColor(0xc8, 0x7f, 0x4a),
-                                     QColor(0x5c, 0xb8, 0x6a), QColor(0x9b, 0x6c, 0xd6)};
+    const QColor licenceColours[] = {QColor(0xe8, 0xb9, 0x2e), QColor(0xb8, 0xc2, 0xcc),
+                                     QColor(0xc8, 0x7f, 0x4a), QColor(0x5c, 0xb8, 0x6a),
+                                     QColor(0x9b, 0x6c, 0xd6)};
     struct Picture {
         QString name;
         int pixels;
@@ -247,7 +249,8 @@ int main(int argc, char *argv[])
     };
     for (int index = 0; index < 5; ++index) {
         const QColor colour = licenceColours[index];
-        pictures.push_back({QStringLiteral("Licenses/%1.png").arg(index), 16, [colour](QPainter &p) { Key(p, colour); }});
+        pictures.push_back(
+            {QStringLiteral("Licenses/%1.png").arg(index), 16, [colour](QPainter &p) { Key(p, colour); }});
     }
     bool written = Save(DrawLogo(), out, QStringLiteral("RevivivuzuLogo.png"));
     for (const Picture &picture : pictures)

@@ -6,6 +6,7 @@
 #include "catalogue/ManifestXml.h"
 #include "catalogue/ProductRuns.h"
 #include "catalogue/ServerDocuments.h"
+#include "catalogue/TrustedManifests.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
@@ -22,12 +23,9 @@ bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, Suppleme
                     TCheckPump &pump)
 {
     switch (BotCheckRole(localPath)) {
-    case TBotCheckRole::Skipped:
-        return false;
-    case TBotCheckRole::MainProgram:
-        return supplementDiffers();
-    case TBotCheckRole::Ordinary:
-        break;
+    case TBotCheckRole::Skipped: return false;
+    case TBotCheckRole::MainProgram: return supplementDiffers();
+    case TBotCheckRole::Ordinary: break;
     }
     return LocalCopyDiffers(localPath, fileEntry, "Hash", [&pump] { pump.Pump(); });
 }
@@ -37,10 +35,11 @@ bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, Suppleme
 template <typename UseEdition>
 void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition &&use)
 {
-    QString text;
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, BotSupplementPath, QString(), text) <= 0)
+    const auto text =
+        FetchTrustedDocument(flow, flow.hosts.catalogue, BotSupplementPath, TManifestKind::Supplement);
+    if (!text)
         return;
-    const pugi::xml_document supplement = ParseManifest(EscapeNewsTabs(text));
+    const pugi::xml_document supplement = ParseManifest(EscapeNewsTabs(*text));
     const pugi::xml_node edition = FindSupplementEdition(supplement, langId);
     if (!edition)
         return;
@@ -51,7 +50,8 @@ void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition 
 void QueueBotSupplement(const TFlow &flow, TDownloadRun &download, const QString &langId)
 {
     WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
-        download.QueueFile(flow.hosts.catalogue, RequiredAttribute(edition, "url"), localPath);
+        download.QueueFile(flow.hosts.catalogue, RequiredAttribute(edition, "url"), localPath,
+                           EntryHashes(edition, "hash"));
     });
 }
 } // namespace
@@ -60,13 +60,13 @@ bool CheckBotProduct(const TFlow &flow, const TSettingsAccess &settings, const Q
                      const QString &productName)
 {
     TCheckRun check(flow.view);
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+    const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
+    if (!text)
         return false;
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
     check.SetIgnoredNames(ignored);
-    const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(text));
+    const pugi::xml_document manifest = ParseManifest(EscapeNewsTabs(*text));
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     // The bot is no longer published: there is nothing to update.
     if (!entry)
@@ -103,19 +103,22 @@ bool CheckBotSupplement(const TFlow &flow, const QString &langId)
 bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId)
 {
     TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+    const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
+    if (!text)
         return false;
     // The news is not read here, so its tabs need no escaping.
-    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_document manifest = ParseManifest(*text);
     const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
     if (!entry)
         return false;
     const QString folder = CurrentFolder();
+    QStringList namedByManifest;
     for (const pugi::xml_node child : ChildElements(entry)) {
         if (!IsFileEntry(child))
             continue;
         const auto localPath = BotFileLocalPath(child, folder);
+        if (localPath)
+            namedByManifest << *localPath;
         if (!localPath || !download.IsRowTicked(ListName(*localPath)))
             continue;
         // The main program file comes from the supplement's edition for the
@@ -123,10 +126,11 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
         if (IsMainProgramFileName(ListName(*localPath)))
             QueueBotSupplement(flow, download, langId);
         else
-            download.QueueFile(flow.hosts.bot, BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
-                               *localPath);
+            download.QueueFile(flow.hosts.bot,
+                               BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
+                               *localPath, EntryHashes(child, "Hash"));
     }
-    return download.RunBatch();
+    return download.RunBatch(namedByManifest);
 }
 
 } // namespace varnix

@@ -69,7 +69,8 @@ bool IsFileEntry(pugi::xml_node child)
 
 std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
 {
-    return ManifestLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")), folder);
+    return ManifestLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")),
+                             folder);
 }
 
 TBotCheckRole BotCheckRole(const QString &localPath)
@@ -82,10 +83,7 @@ TBotCheckRole BotCheckRole(const QString &localPath)
     return TBotCheckRole::Ordinary;
 }
 
-bool IsMainProgramFileName(const QString &fileName)
-{
-    return fileName == QLatin1String("Quorvatin.exe");
-}
+bool IsMainProgramFileName(const QString &fileName) { return fileName == QLatin1String("Quorvatin.exe"); }
 
 pugi::xml_node FindSupplementEdition(const pugi::xml_document &supplement, const QString &langId)
 {

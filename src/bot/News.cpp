@@ -36,7 +36,8 @@ QString LinkedLine(const QString &line)
         const auto match = it.next();
         QString shown = match.captured();
         shown.remove(closingPunctuation);
-        if (shown.compare(QStringLiteral("www."), Qt::CaseInsensitive) == 0 || shown.endsWith(QStringLiteral("://")))
+        if (shown.compare(QStringLiteral("www."), Qt::CaseInsensitive) == 0 ||
+            shown.endsWith(QStringLiteral("://")))
             continue;
         const bool bare = shown.startsWith(QStringLiteral("www."), Qt::CaseInsensitive);
         html += line.mid(done, match.capturedStart() - done).toHtmlEscaped();

@@ -7,6 +7,7 @@
 #include "catalogue/ProductList.h"
 #include "catalogue/ProductRuns.h"
 #include "catalogue/ServerDocuments.h"
+#include "catalogue/TrustedManifests.h"
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
 #include "settings/LocalSettingsUnit.h"
@@ -21,10 +22,10 @@ namespace varnix {
 namespace {
 bool AddBotProductEntry(const TFlow &flow)
 {
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.bot, BotManifestPath, text))
+    const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
+    if (!text)
         return false;
-    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_document manifest = ParseManifest(*text);
     if (const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey))
         flow.view.AddProduct(RequiredAttribute(entry.child("PName"), "Value"), BotProductTag);
     return true;
@@ -32,10 +33,11 @@ bool AddBotProductEntry(const TFlow &flow)
 
 void AddCatalogueProductEntries(const TFlow &flow, const QString &langId)
 {
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    if (!text)
         return;
-    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_document manifest = ParseManifest(*text);
     for (const pugi::xml_node product : ProductsElement(manifest).children())
         if (IsProductOfLanguage(product, langId))
             flow.view.AddProduct(RequiredAttribute(product, "name"), CatalogueProductTag);
@@ -63,13 +65,14 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
                            const QString &productName)
 {
     TCheckRun check(flow.view);
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    if (!text)
         return false;
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
     check.SetIgnoredNames(ignored);
-    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_document manifest = ParseManifest(*text);
     const QString folder = CurrentFolder();
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         const auto files = ChildElements(product);
@@ -90,19 +93,27 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
                               const QString &productName)
 {
     TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
-    QString text;
-    if (!flow.fetch.FetchManifest(flow.hosts.catalogue, CatalogueManifestPath, text))
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    if (!text)
         return false;
-    const pugi::xml_document manifest = ParseManifest(text);
+    const pugi::xml_document manifest = ParseManifest(*text);
     const QString folder = CurrentFolder();
+    // Every product's files, of every language, share the program folder.
+    QStringList namedByManifest;
+    for (const pugi::xml_node product : ProductsElement(manifest).children())
+        for (const pugi::xml_node entry : ChildElements(product))
+            if (const auto localPath = CatalogueFileLocalPath(entry, folder))
+                namedByManifest << *localPath;
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         for (const pugi::xml_node entry : ChildElements(product)) {
             const auto localPath = CatalogueFileLocalPath(entry, folder);
             if (localPath && download.IsRowTicked(ListName(*localPath)))
-                download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath);
+                download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath,
+                                   EntryHashes(entry, "hash"));
         }
     }
-    return download.RunBatch();
+    return download.RunBatch(namedByManifest);
 }
 
 } // namespace varnix

@@ -24,7 +24,8 @@ std::vector<pugi::xml_node> ApplicableProducts(const pugi::xml_document &manifes
 
 // The local path of a product's file entry from its `save`; none when the
 // path is refused, and the entry is then skipped.
-std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry, const QString &folder = CurrentFolder());
+std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry,
+                                              const QString &folder = CurrentFolder());
 
 // The product's `info` with every "|" turned into a line break (CR LF).
 QString InformationText(pugi::xml_node product);
@@ -43,6 +44,5 @@ std::optional<TUpdateEntries> FindUpdateEntries(const pugi::xml_document &manife
 // The file name of an update entry's `url`: the text after its last "/",
 // "\" or ":".
 QString UpdateFileName(const QString &url);
-
 
 } // namespace varnix

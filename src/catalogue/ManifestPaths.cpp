@@ -2,25 +2,21 @@
 
 #include <QStringList>
 
-
 namespace varnix {
 
 namespace {
-bool IsSeparator(QChar c)
-{
-    return c == u'/' || c == u'\\';
-}
+bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
 
 // Names that Windows opens as devices in any folder, with any extension.
 bool IsDeviceName(QStringView segment)
 {
     static const QStringList devices = {
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),   QStringLiteral("NUL"),
-        QStringLiteral("COM0"), QStringLiteral("COM1"), QStringLiteral("COM2"),  QStringLiteral("COM3"),
-        QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6"),  QStringLiteral("COM7"),
-        QStringLiteral("COM8"), QStringLiteral("COM9"), QStringLiteral("LPT0"),  QStringLiteral("LPT1"),
-        QStringLiteral("LPT2"), QStringLiteral("LPT3"), QStringLiteral("LPT4"),  QStringLiteral("LPT5"),
-        QStringLiteral("LPT6"), QStringLiteral("LPT7"), QStringLiteral("LPT8"),  QStringLiteral("LPT9"),
+        QStringLiteral("CON"),    QStringLiteral("PRN"),    QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM0"),   QStringLiteral("COM1"),   QStringLiteral("COM2"), QStringLiteral("COM3"),
+        QStringLiteral("COM4"),   QStringLiteral("COM5"),   QStringLiteral("COM6"), QStringLiteral("COM7"),
+        QStringLiteral("COM8"),   QStringLiteral("COM9"),   QStringLiteral("LPT0"), QStringLiteral("LPT1"),
+        QStringLiteral("LPT2"),   QStringLiteral("LPT3"),   QStringLiteral("LPT4"), QStringLiteral("LPT5"),
+        QStringLiteral("LPT6"),   QStringLiteral("LPT7"),   QStringLiteral("LPT8"), QStringLiteral("LPT9"),
         QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     const QStringView stem = segment.left(segment.indexOf(u'.')).trimmed();
     // Every device name has 3, 4, 6 or 7 letters and begins with A, C, L, N
@@ -34,10 +30,7 @@ bool IsDeviceName(QStringView segment)
     return devices.contains(stem, Qt::CaseInsensitive);
 }
 
-bool IsUnsafeCharacter(QChar c)
-{
-    return c == u':' || c.unicode() < 0x20;
-}
+bool IsUnsafeCharacter(QChar c) { return c == u':' || c.unicode() < 0x20; }
 
 bool IsSafeSegment(QStringView segment)
 {
@@ -89,9 +82,6 @@ std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QStr
     return path;
 }
 
-QString ListName(const QString &localPath)
-{
-    return localPath.sliced(localPath.lastIndexOf(u'/') + 1);
-}
+QString ListName(const QString &localPath) { return localPath.sliced(localPath.lastIndexOf(u'/') + 1); }
 
 } // namespace varnix

@@ -18,7 +18,8 @@ namespace varnix {
 // reserved device names and an empty file name. A single leading separator,
 // doubled separators inside and "." segments are dropped: they name the same
 // file.
-std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QString &folder = CurrentFolder());
+std::optional<QString> ManifestLocalPath(const QString &manifestPath,
+                                         const QString &folder = CurrentFolder());
 
 // The list name of a local path: its file name without folders, under which
 // the file is shown in the file list and kept in the ignore list.

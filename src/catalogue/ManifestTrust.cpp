@@ -2,12 +2,12 @@
 
 #include "BuildSettings.h"
 #include "ManifestXml.h"
-#include "transfer/ServerText.h"
 #include "bot/BotManifests.h"
 #include "platform/Minisign.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
 #include "settings/ManifestTimestamps.h"
+#include "transfer/ServerText.h"
 
 #include <vector>
 
@@ -120,8 +120,9 @@ TManifestVerdict TManifestTrust::Judge(const QString &name, TManifestKind kind, 
     if (!decision.accepted)
         return {false, decision.refusal};
     if (const auto entry = EntryWithoutSha256(manifest, kind)) {
-        return {false, QStringLiteral("The manifest %1 is signed, but its file entry %2 has no valid sha256. Nothing "
-                                      "was listed or changed.")
+        return {false, QStringLiteral(
+                           "The manifest %1 is signed, but its file entry %2 has no valid sha256. Nothing "
+                           "was listed or changed.")
                            .arg(name, *entry)};
     }
     FTimestamps.Remember(name, *verification.timestamp);

@@ -11,7 +11,8 @@ namespace {
 // Line and column (in characters) of a byte offset into the UTF-8 text.
 QString PositionText(const QByteArray &utf8, std::ptrdiff_t offset)
 {
-    const QByteArrayView before = QByteArrayView(utf8).first(qBound(qsizetype(0), qsizetype(offset), utf8.size()));
+    const QByteArrayView before =
+        QByteArrayView(utf8).first(qBound(qsizetype(0), qsizetype(offset), utf8.size()));
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     const qsizetype line = before.count('\n') + 1;
     const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
@@ -25,8 +26,8 @@ pugi::xml_document ParseManifest(const QString &text, unsigned options)
     pugi::xml_document document;
     // Whatever the options, only the predefined and numeric character
     // references are replaced.
-    const pugi::xml_parse_result result =
-        document.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = document.load_buffer(
+        utf8.constData(), static_cast<size_t>(utf8.size()), options, pugi::encoding_utf8);
     if (!result) {
         throw TError(QStringLiteral("XML parse error: %1 at %2")
                          .arg(QString::fromUtf8(result.description()), PositionText(utf8, result.offset)));
@@ -77,6 +78,19 @@ bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char
     // Compared as the document's own bytes: a hash text is plain digits.
     const QUtf8StringView expected(RequiredValue(entry, hashAttribute));
     return expected != "0" && !IsHashTextOf(expected, Crc32Of(file, afterChunk));
+}
+
+TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute)
+{
+    TExpectedHashes hashes;
+    const char *hashText = entry.attribute(hashAttribute).value();
+    bool isNumber = false;
+    const auto crc = static_cast<std::uint32_t>(QByteArray(hashText).toLongLong(&isNumber));
+    if (isNumber && crc != 0 && IsHashTextOf(QUtf8StringView(hashText), crc))
+        hashes.crc32 = crc;
+    if (const pugi::xml_attribute sha256 = entry.attribute("sha256"))
+        hashes.sha256 = QString::fromUtf8(sha256.value());
+    return hashes;
 }
 
 } // namespace varnix

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/Utils.h"
+#include "transfer/DownloadJobs.h"
 
 #include <QString>
 
@@ -32,5 +33,11 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
 // file exists.
 bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
                       const TChunkCallback &afterChunk = {});
+
+// What a file entry says its file must hash to: the CRC-32 its hash
+// attribute names, unless that is "0" (never compared) or no hash text, and
+// the SHA-256 of its sha256 attribute when it has one. A sha256 that is not
+// 64 hex digits matches no file, so the download of that file fails.
+TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute);
 
 } // namespace varnix

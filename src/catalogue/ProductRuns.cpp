@@ -6,6 +6,7 @@
 #include "transfer/DownloadBatch.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/FlowView.h"
+#include "transfer/PartFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,7 +87,8 @@ bool TDownloadRun::IsRowTicked(const QString &listName)
     return FTicks->value(listName.toCaseFolded(), false);
 }
 
-void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath)
+void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath,
+                             const TExpectedHashes &hashes)
 {
     if (!WritesStayInside(localPath, QDir::currentPath())) {
         FJobs.Refuse({host, url, localPath},
@@ -97,9 +99,13 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
     // A folder that cannot be made fails the file's job in the batch, where
     // it is reported with the others.
     QDir().mkpath(QFileInfo(localPath).absolutePath());
-    FJobs.Add({host, url, localPath});
+    FJobs.Add({host, url, localPath}, hashes);
 }
 
-bool TDownloadRun::RunBatch() { return RunDownloadBatch(FJobs, FView, FSettings); }
+bool TDownloadRun::RunBatch(const QStringList &namedByManifest)
+{
+    RemoveStaleParts(QDir::currentPath(), namedByManifest, QDateTime::currentDateTime());
+    return RunDownloadBatch(FJobs, FView, FSettings);
+}
 
 } // namespace varnix

@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/CheckPump.h"
 #include "platform/FolderLock.h"
+#include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 
 namespace varnix {
 
-class TDownloadJobList;
 class TFlowView;
 
 // One product check, from clearing the file list to its outcome: the
@@ -64,9 +64,12 @@ public:
     bool IsRowTicked(const QString &listName);
     // A file whose folder leads outside the program folder is refused: it
     // fails in the batch with the reason, and the others still download.
-    void QueueFile(const QString &host, const QString &url, const QString &localPath);
-    // True when no file failed.
-    bool RunBatch();
+    void QueueFile(const QString &host, const QString &url, const QString &localPath,
+                   const TExpectedHashes &hashes = {});
+    // Runs the queued files; true when none failed. Parts kept from earlier
+    // downloads go first when they are a week old or their file is none of
+    // `namedByManifest`, the destinations the product's manifest names.
+    bool RunBatch(const QStringList &namedByManifest);
 
 private:
     TFolderLock FFolderLock; // first: taken before the view changes

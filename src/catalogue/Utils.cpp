@@ -74,7 +74,8 @@ using THashDigits = std::array<char, 11>;
 
 QLatin1StringView HashDigits(std::uint32_t crc, THashDigits &digits)
 {
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int32_t>(crc));
+    const auto written =
+        std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int32_t>(crc));
     return QLatin1StringView(digits.data(), written.ptr);
 }
 } // namespace

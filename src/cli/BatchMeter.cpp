@@ -15,7 +15,8 @@ QString DurationText(qint64 seconds)
     const auto twoDigits = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     if (seconds < 3600)
         return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
-    return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
+           twoDigits(seconds % 60);
 }
 
 QString SizeText(qint64 bytes) { return FormatSize(bytes, QLocale::c()); }
@@ -41,7 +42,8 @@ std::optional<qint64> SecondsLeft(const TBatchCounts &counts, qint64 elapsedMs)
 
 QString ProgressText(const TBatchCounts &counts, qint64 elapsedMs)
 {
-    QString text = QStringLiteral("%1/%2 files, %3").arg(counts.ended).arg(counts.files).arg(SizeText(counts.received));
+    QString text =
+        QStringLiteral("%1/%2 files, %3").arg(counts.ended).arg(counts.files).arg(SizeText(counts.received));
     if (elapsedMs > 0)
         text += QStringLiteral(", %1/s").arg(SizeText(counts.received * 1000 / elapsedMs));
     const auto seconds = SecondsLeft(counts, elapsedMs);

@@ -18,10 +18,11 @@ struct TSyncParser {
                             QStringLiteral("Write one JSON object per line, and a summary object last.")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("Show no progress and no notices; errors still show.")};
-    QCommandLineOption timeout{QStringLiteral("timeout"),
-                               QStringLiteral("Seconds a server may send nothing before a transfer fails (default "
-                                              "30)."),
-                               QStringLiteral("seconds"), QStringLiteral("30")};
+    QCommandLineOption timeout{
+        QStringLiteral("timeout"),
+        QStringLiteral("Seconds a server may send nothing before a transfer fails (default "
+                       "30)."),
+        QStringLiteral("seconds"), QStringLiteral("30")};
     QCommandLineOption help = parser.addHelpOption();
 
     TSyncParser()
@@ -61,7 +62,8 @@ QString Fault(const TSyncParser &sync, const QStringList &positional, int &timeo
         return QStringLiteral("Name a command: products, check or update.");
     const auto command = CommandNamed(positional[0]);
     if (!command)
-        return QStringLiteral("Unknown command \"%1\"; the commands are products, check and update.").arg(positional[0]);
+        return QStringLiteral("Unknown command \"%1\"; the commands are products, check and update.")
+            .arg(positional[0]);
     const int wanted = *command == TSyncCommand::Products ? 1 : 2;
     if (positional.size() < wanted)
         return QStringLiteral("Name the product to %1.").arg(positional[0]);
@@ -70,7 +72,8 @@ QString Fault(const TSyncParser &sync, const QStringList &positional, int &timeo
     bool number = false;
     timeoutSeconds = sync.parser.value(sync.timeout).toInt(&number);
     if (!number || timeoutSeconds < 1 || timeoutSeconds > LongestTimeoutSeconds)
-        return QStringLiteral("--timeout takes a whole number of seconds from 1 to %1.").arg(LongestTimeoutSeconds);
+        return QStringLiteral("--timeout takes a whole number of seconds from 1 to %1.")
+            .arg(LongestTimeoutSeconds);
     return {};
 }
 } // namespace
@@ -90,7 +93,8 @@ TParsedCommandLine ParseSyncCommandLine(const QStringList &arguments, const QStr
     options.command = *CommandNamed(positional[0]);
     options.product = positional.value(1);
     options.programFolder =
-        QFileInfo(sync.parser.isSet(sync.dir) ? sync.parser.value(sync.dir) : programFolder).absoluteFilePath();
+        QFileInfo(sync.parser.isSet(sync.dir) ? sync.parser.value(sync.dir) : programFolder)
+            .absoluteFilePath();
     options.all = sync.parser.isSet(sync.all);
     options.json = sync.parser.isSet(sync.json);
     options.quiet = sync.parser.isSet(sync.quiet);

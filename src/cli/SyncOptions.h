@@ -10,12 +10,12 @@ enum class TSyncCommand { Products, Check, Update };
 // What a command line of varnix-sync asks for.
 struct TSyncOptions {
     TSyncCommand command = TSyncCommand::Products;
-    QString product;          // the selector's text; check and update only
-    QString programFolder;    // absolute
-    bool all = false;         // files on the ignore list count too
-    bool json = false;        // one JSON object per line
-    bool quiet = false;       // no progress and no notices
-    int timeoutSeconds = 30;  // without a byte before a transfer fails
+    QString product;         // the selector's text; check and update only
+    QString programFolder;   // absolute
+    bool all = false;        // files on the ignore list count too
+    bool json = false;       // one JSON object per line
+    bool quiet = false;      // no progress and no notices
+    int timeoutSeconds = 30; // without a byte before a transfer fails
 };
 
 // The options, or the text to print instead: the help (asked for) or what

@@ -2,6 +2,7 @@
 
 #include "bot/BotFlows.h"
 #include "catalogue/CatalogueFlows.h"
+#include "catalogue/ManifestTrust.h"
 #include "catalogue/ProductList.h"
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
@@ -50,8 +51,9 @@ TTransferSettings SettingsOf(const TSyncOptions &options)
 class TSync {
 public:
     TSync(const TSyncOptions &options, TSyncReport &report)
-        : FOptions(options), FReport(report), FView(report, options.all), FFetch(FView, SettingsOf(options)),
-          FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment()}
+        : FOptions(options), FReport(report), FView(report, options.all),
+          FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
+                                                    BuiltInManifestKey()}
     {
     }
     int Run();
@@ -100,7 +102,8 @@ int TSync::Run()
     } catch (const std::exception &error) {
         const bool stopped = StopSignalled();
         code = stopped ? SyncStopped : SyncFailed;
-        FSummary.insert(QStringLiteral("outcome"), stopped ? QStringLiteral("stopped") : QStringLiteral("failed"));
+        FSummary.insert(QStringLiteral("outcome"),
+                        stopped ? QStringLiteral("stopped") : QStringLiteral("failed"));
         Say(stopped ? QStringLiteral("Stopped.") : ErrorMessage(error));
     }
     if (FReport.Json()) {
@@ -115,17 +118,15 @@ int TSync::Run()
 
 int TSync::RunCommand()
 {
-    static const QString Commands[] = {QStringLiteral("products"), QStringLiteral("check"), QStringLiteral("update")};
+    static const QString Commands[] = {QStringLiteral("products"), QStringLiteral("check"),
+                                       QStringLiteral("update")};
     FSummary.insert(QStringLiteral("command"), Commands[static_cast<int>(FOptions.command)]);
     OpenProgramFolder();
     NoticeNewerBuild();
     switch (FOptions.command) {
-    case TSyncCommand::Products:
-        return ListProducts();
-    case TSyncCommand::Check:
-        return Check();
-    case TSyncCommand::Update:
-        break;
+    case TSyncCommand::Products: return ListProducts();
+    case TSyncCommand::Check: return Check();
+    case TSyncCommand::Update: break;
     }
     return Update();
 }
@@ -135,9 +136,11 @@ void TSync::OpenProgramFolder()
 {
     const QString folder = QDir::toNativeSeparators(FOptions.programFolder);
     if (!QFileInfo(FOptions.programFolder).isDir())
-        throw TSyncEnd{SyncUsage, QStringLiteral("failed"), QStringLiteral("There is no folder %1.").arg(folder)};
+        throw TSyncEnd{SyncUsage, QStringLiteral("failed"),
+                       QStringLiteral("There is no folder %1.").arg(folder)};
     if (!QDir::setCurrent(FOptions.programFolder))
-        throw TSyncEnd{SyncFailed, QStringLiteral("failed"), QStringLiteral("Cannot enter the folder %1.").arg(folder)};
+        throw TSyncEnd{SyncFailed, QStringLiteral("failed"),
+                       QStringLiteral("Cannot enter the folder %1.").arg(folder)};
     SetDownloadConnectionLimit();
 }
 
@@ -150,8 +153,9 @@ void TSync::NoticeNewerBuild()
         return;
     try {
         if (NewerBuildPublished(FFlow, updater))
-            FReport.Notice(QStringLiteral("A newer build of Varnix Updater is published; start the updater to "
-                                          "install it."));
+            FReport.Notice(
+                QStringLiteral("A newer build of Varnix Updater is published; start the updater to "
+                               "install it."));
     } catch (const std::exception &) {
         // A catalogue that cannot be read is the command's to report.
     }
@@ -165,9 +169,10 @@ int TSync::ListProducts()
             FReport.Result(product.name);
             continue;
         }
-        FReport.Result(QJsonObject{
-            {QStringLiteral("product"), product.name},
-            {QStringLiteral("kind"), product.tag == BotProductTag ? QStringLiteral("bot") : QStringLiteral("catalogue")}});
+        FReport.Result(QJsonObject{{QStringLiteral("product"), product.name},
+                                   {QStringLiteral("kind"), product.tag == BotProductTag
+                                                                ? QStringLiteral("bot")
+                                                                : QStringLiteral("catalogue")}});
     }
     FSummary.insert(QStringLiteral("products"), static_cast<int>(FView.Products().size()));
     if (FView.FailureShown())
@@ -192,7 +197,8 @@ int TSync::Check()
                                    {QStringLiteral("outcome"), QStringLiteral("outdated")}});
     }
     FSummary.insert(QStringLiteral("files"), static_cast<int>(files.size()));
-    FSummary.insert(QStringLiteral("outcome"), files.isEmpty() ? QStringLiteral("current") : QStringLiteral("outdated"));
+    FSummary.insert(QStringLiteral("outcome"),
+                    files.isEmpty() ? QStringLiteral("current") : QStringLiteral("outdated"));
     if (files.isEmpty()) {
         Conclude(QStringLiteral("%1 is up to date.").arg(product.name));
         return SyncDone;
@@ -218,8 +224,9 @@ int TSync::Update()
     FSummary.insert(QStringLiteral("failed"), QJsonArray::fromStringList(FView.FailedFiles()));
     FSummary.insert(QStringLiteral("remaining"), QJsonArray::fromStringList(left));
     if (!left.isEmpty())
-        throw TSyncEnd{SyncFailed, QStringLiteral("outdated"),
-                       QStringLiteral("%1 is not up to date: %2").arg(product.name, left.join(QStringLiteral(", ")))};
+        throw TSyncEnd{
+            SyncFailed, QStringLiteral("outdated"),
+            QStringLiteral("%1 is not up to date: %2").arg(product.name, left.join(QStringLiteral(", ")))};
     FSummary.insert(QStringLiteral("outcome"), QStringLiteral("current"));
     Conclude(files.isEmpty() ? QStringLiteral("%1 is up to date.").arg(product.name)
                              : QStringLiteral("%1 is up to date: %2 file(s) downloaded, %3.")
@@ -250,11 +257,12 @@ TProduct TSync::FindProduct()
     // A list that failed does not show that the product is unknown.
     if (FView.FailureShown())
         throw TSyncEnd{SyncFailed, QStringLiteral("failed"), FView.ErrorStatus()};
-    throw TSyncEnd{SyncUsage, QStringLiteral("unknown product"),
-                   known.isEmpty() ? QStringLiteral("Unknown product \"%1\"; no product is published.")
-                                         .arg(FOptions.product)
-                                   : QStringLiteral("Unknown product \"%1\". The products are:\n%2")
-                                         .arg(FOptions.product, known.join(u'\n'))};
+    throw TSyncEnd{
+        SyncUsage, QStringLiteral("unknown product"),
+        known.isEmpty()
+            ? QStringLiteral("Unknown product \"%1\"; no product is published.").arg(FOptions.product)
+            : QStringLiteral("Unknown product \"%1\". The products are:\n%2")
+                  .arg(FOptions.product, known.join(u'\n'))};
 }
 
 void TSync::CheckProduct(const TProduct &product)

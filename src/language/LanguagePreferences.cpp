@@ -18,7 +18,8 @@ int ReadInteger(const QSettings &settings, const QString &key, int fallback)
 
 [[noreturn]] void FailToWrite(const QString &file, const QString &reason)
 {
-    throw TError(QStringLiteral("Cannot write the preferences file %1: %2").arg(QDir::toNativeSeparators(file), reason));
+    throw TError(QStringLiteral("Cannot write the preferences file %1: %2")
+                     .arg(QDir::toNativeSeparators(file), reason));
 }
 } // namespace
 

@@ -4,8 +4,9 @@ namespace varnix {
 
 int UiLanguageIndex = 0;
 
-const std::array<QString, UiLanguageCount> LanguageShortNames = {
-    QStringLiteral("EN"), QStringLiteral("BR"), QStringLiteral("ES"), QStringLiteral("中文"), QStringLiteral("한국어")};
+const std::array<QString, UiLanguageCount> LanguageShortNames = {QStringLiteral("EN"), QStringLiteral("BR"),
+                                                                 QStringLiteral("ES"), QStringLiteral("中文"),
+                                                                 QStringLiteral("한국어")};
 const std::array<QString, UiLanguageCount> LanguageDisplayNames = {
     QStringLiteral("English"), QStringLiteral("Português (Brasil)"), QStringLiteral("Español (ES)"),
     QStringLiteral("中文"), QStringLiteral("한국어")};

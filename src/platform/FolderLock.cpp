@@ -35,8 +35,9 @@ TFolderLock::TFolderLock(const QString &programFolder)
         return;
     const QString folder = QDir::toNativeSeparators(programFolder);
     if (FLock->error() == QLockFile::LockFailedError)
-        throw TFolderBusy(QStringLiteral("The program folder %1 is in use by %2. Try again when it has finished.")
-                              .arg(folder, HolderText(*FLock)));
+        throw TFolderBusy(
+            QStringLiteral("The program folder %1 is in use by %2. Try again when it has finished.")
+                .arg(folder, HolderText(*FLock)));
     throw TError(QStringLiteral("Cannot lock the program folder %1: the file %2 cannot be created.")
                      .arg(folder, QDir::toNativeSeparators(FLock->fileName())));
 }

@@ -214,8 +214,8 @@ QByteArray UrlOf(const HttpRequest &request)
 {
     QByteArray path = request.path.toUtf8();
     path.replace(' ', "%20");
-    const bool schemeGiven = IsSecureHost(request.host) ||
-                             request.host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    const bool schemeGiven =
+        IsSecureHost(request.host) || request.host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
     return (schemeGiven ? QByteArray() : QByteArrayLiteral("http://")) + request.host.toUtf8() + path;
 }
 

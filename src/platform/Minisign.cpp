@@ -25,18 +25,22 @@ void StartSodium()
 // The bytes of a base64 text of exactly `size` bytes; none otherwise.
 std::optional<QByteArray> DecodeExactly(QByteArrayView text, qsizetype size)
 {
-    auto decoded = QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != size)
         return std::nullopt;
     return std::move(decoded.decoded);
 }
 
-const unsigned char *Bytes(QByteArrayView data) { return reinterpret_cast<const unsigned char *>(data.data()); }
+const unsigned char *Bytes(QByteArrayView data)
+{
+    return reinterpret_cast<const unsigned char *>(data.data());
+}
 
 bool SignatureValid(QByteArrayView signature, QByteArrayView message, const QByteArray &key)
 {
-    return crypto_sign_verify_detached(Bytes(signature), Bytes(message), static_cast<unsigned long long>(message.size()),
-                                       Bytes(key)) == 0;
+    return crypto_sign_verify_detached(Bytes(signature), Bytes(message),
+                                       static_cast<unsigned long long>(message.size()), Bytes(key)) == 0;
 }
 
 // The parts of a signature file: four lines, CR LF taken as a line break
@@ -73,8 +77,8 @@ std::optional<TSignatureFile> ParseSignatureFile(QByteArrayView content)
     if (!signatureLine || !globalSignature)
         return std::nullopt;
     TSignatureFile file{signatureLine->first(2), signatureLine->sliced(2, KeyIdBytes),
-                        signatureLine->sliced(2 + KeyIdBytes), lines[2].sliced(TrustedPrefix.size()).toByteArray(),
-                        *globalSignature};
+                        signatureLine->sliced(2 + KeyIdBytes),
+                        lines[2].sliced(TrustedPrefix.size()).toByteArray(), *globalSignature};
     if (file.algorithm != LegacyAlgorithm && file.algorithm != PrehashedAlgorithm)
         return std::nullopt;
     return file;

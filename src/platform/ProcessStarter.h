@@ -10,8 +10,8 @@ public:
     virtual ~ProcessStarter() = default;
     // Starts a program detached, with an argument list (never a shell).
     // Returns false and the reason when it cannot be started.
-    virtual bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                               QString &error) = 0;
+    virtual bool StartDetached(const QString &program, const QStringList &arguments,
+                               const QString &workingFolder, QString &error) = 0;
 };
 
 } // namespace varnix

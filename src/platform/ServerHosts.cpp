@@ -16,7 +16,8 @@ QString Setting(const char *variable, const char *built)
 
 ServerHosts ServerHosts::FromBuildAndEnvironment()
 {
-    return {Setting("VARNIX_CATALOGUE_HOST", build::CatalogueHost), Setting("VARNIX_BOT_HOST", build::BotHost)};
+    return {Setting("VARNIX_CATALOGUE_HOST", build::CatalogueHost),
+            Setting("VARNIX_BOT_HOST", build::BotHost)};
 }
 
 } // namespace varnix

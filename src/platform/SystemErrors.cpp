@@ -17,12 +17,14 @@ const char *InternetDescription(int code)
     case InternetError::InvalidCa: return "The certificate authority file is invalid or cannot be read";
     case InternetError::CertificateErrors:
         return "The server's certificate is not trusted or was not issued for this server";
-    case InternetError::SecureChannelError: return "A secure connection with the server could not be established";
+    case InternetError::SecureChannelError:
+        return "A secure connection with the server could not be established";
     case InternetError::HeaderNotFound: return "The requested header could not be located";
     case InternetError::InvalidServerResponse: return "The server response could not be parsed";
     case InternetError::InvalidHeader: return "The server response header is invalid";
     case InternetError::RedirectFailed:
-        return "The redirection failed because either the scheme changed or all attempts made to redirect failed";
+        return "The redirection failed because either the scheme changed or all attempts made to redirect "
+               "failed";
     case InternetError::ProxyUnreachable: return "The designated proxy server cannot be reached";
     default: return nullptr;
     }

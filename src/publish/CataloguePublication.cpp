@@ -40,7 +40,8 @@ std::vector<TEntryFile> EntryFiles(const pugi::xml_document &manifest, const TRe
         const QString name = UpdateFileName(RequiredAttribute(entry, "url"));
         const std::optional<QString> local = release.LocalPath(name);
         if (!local)
-            throw TError(QStringLiteral("The update entry for \"%1\" names no file the updater can write.").arg(name));
+            throw TError(
+                QStringLiteral("The update entry for \"%1\" names no file the updater can write.").arg(name));
         entries.push_back({entry, *local, name, false});
     }
     for (const pugi::xml_node product : ChildElements(ProductsElement(manifest))) {
@@ -48,7 +49,8 @@ std::vector<TEntryFile> EntryFiles(const pugi::xml_document &manifest, const TRe
             const QString save = RequiredAttribute(entry, "save");
             const std::optional<QString> local = CatalogueFileLocalPath(entry, release.Path());
             if (!local)
-                throw TError(QStringLiteral("The entry with save=\"%1\" leads out of the release folder.").arg(save));
+                throw TError(
+                    QStringLiteral("The entry with save=\"%1\" leads out of the release folder.").arg(save));
             entries.push_back({entry, *local, save, AttributeEquals(entry, "hash", QStringLiteral("0"))});
         }
     }
@@ -72,7 +74,8 @@ pugi::xml_node AppendElement(pugi::xml_node parent, const char *name)
 void RemoveElement(pugi::xml_node element)
 {
     pugi::xml_node parent = element.parent();
-    if (const pugi::xml_node indentation = element.previous_sibling(); indentation.type() == pugi::node_pcdata)
+    if (const pugi::xml_node indentation = element.previous_sibling();
+        indentation.type() == pugi::node_pcdata)
         parent.remove_child(indentation);
     parent.remove_child(element);
 }

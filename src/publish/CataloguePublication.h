@@ -24,8 +24,8 @@ struct TPublicationReport {
     QStringList updated;
     QStringList added;
     QStringList pruned;
-    QStringList missing;   // entries whose files are gone, kept
-    QStringList leftOut;   // files without an entry, not added
+    QStringList missing; // entries whose files are gone, kept
+    QStringList leftOut; // files without an entry, not added
 };
 
 // Brings a catalogue manifest up to date with the release folder: every

@@ -2,11 +2,11 @@
 
 #include "ManifestSigning.h"
 #include "ReleaseFolder.h"
-#include "transfer/ServerText.h"
 #include "catalogue/ManifestTrust.h"
 #include "catalogue/ManifestXml.h"
 #include "platform/TError.h"
 #include "platform/WholeFileReplacement.h"
+#include "transfer/ServerText.h"
 
 #include <QDir>
 #include <QFile>

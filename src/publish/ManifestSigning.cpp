@@ -14,7 +14,8 @@ void WriteFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
-        throw TError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw TError(QStringLiteral("Cannot write \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 } // namespace
 
@@ -34,8 +35,9 @@ QByteArray MinisignSignature(const QString &secretKeyFile, const QString &fileNa
     minisign.start(QStringLiteral("minisign"),
                    {QStringLiteral("-S"), QStringLiteral("-s"), secretKeyFile, QStringLiteral("-m"), copy});
     if (!minisign.waitForStarted())
-        throw TError(QStringLiteral("minisign cannot be started (%1); it comes with Debian's package minisign.")
-                         .arg(minisign.errorString()));
+        throw TError(
+            QStringLiteral("minisign cannot be started (%1); it comes with Debian's package minisign.")
+                .arg(minisign.errorString()));
     minisign.waitForFinished(-1);
     QFile signature(copy + QStringLiteral(".minisig"));
     if (minisign.exitStatus() != QProcess::NormalExit || minisign.exitCode() != 0 ||

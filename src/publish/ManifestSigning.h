@@ -9,6 +9,7 @@ namespace varnix {
 // time and that name. minisign talks to the terminal itself (a key with a
 // password asks for it there). Raises TError when minisign cannot be started
 // or does not sign.
-QByteArray MinisignSignature(const QString &secretKeyFile, const QString &fileName, const QByteArray &content);
+QByteArray MinisignSignature(const QString &secretKeyFile, const QString &fileName,
+                             const QByteArray &content);
 
 } // namespace varnix

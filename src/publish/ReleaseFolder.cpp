@@ -23,7 +23,8 @@ TReleaseFolder::TReleaseFolder(const QString &folder, const QStringList &exclude
     QStringList skipped;
     for (const QString &path : excluded)
         skipped << QFileInfo(path).absoluteFilePath();
-    QDirIterator files(FPath, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator files(FPath, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         if (skipped.contains(path))
@@ -51,7 +52,8 @@ std::optional<TFileHashes> TReleaseFolder::Hashes(const QString &localPath) cons
     // Only what lies in the folder is published: a link out of it would
     // publish some other file under this name.
     if (!file.canonicalFilePath().startsWith(FCanonicalPath + u'/')) {
-        throw TError(QStringLiteral("The release file %1 leads out of the release folder.").arg(Native(localPath)));
+        throw TError(
+            QStringLiteral("The release file %1 leads out of the release folder.").arg(Native(localPath)));
     }
     const std::optional<QString> sha256 = FileSha256(localPath);
     if (!sha256)

@@ -25,16 +25,19 @@ int main(int argc, char *argv[])
         "Writes the hash text and sha256 of every file of the release folder into its entry of the catalogue "
         "manifest, adds new files to a product, and signs the manifest."));
     parser.addHelpOption();
-    const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("Product that new files join."),
-                                     QStringLiteral("NAME"));
-    const QCommandLineOption prune(QStringLiteral("prune"), QStringLiteral("Drop entries whose files are gone."));
-    const QCommandLineOption sign(QStringLiteral("sign"), QStringLiteral("Sign with this minisign secret key."),
+    const QCommandLineOption product(QStringLiteral("product"),
+                                     QStringLiteral("Product that new files join."), QStringLiteral("NAME"));
+    const QCommandLineOption prune(QStringLiteral("prune"),
+                                   QStringLiteral("Drop entries whose files are gone."));
+    const QCommandLineOption sign(QStringLiteral("sign"),
+                                  QStringLiteral("Sign with this minisign secret key."),
                                   QStringLiteral("SECRET_KEY"));
     const QCommandLineOption urlPrefix(QStringLiteral("url-prefix"),
                                        QStringLiteral("What a new file's url starts with (default \"/\")."),
                                        QStringLiteral("PREFIX"), QStringLiteral("/"));
     parser.addOptions({product, prune, sign, urlPrefix});
-    parser.addPositionalArgument(QStringLiteral("RELEASE_FOLDER"), QStringLiteral("Folder laid out as the program folder."));
+    parser.addPositionalArgument(QStringLiteral("RELEASE_FOLDER"),
+                                 QStringLiteral("Folder laid out as the program folder."));
     parser.addPositionalArgument(QStringLiteral("MANIFEST"), QStringLiteral("Catalogue manifest to update."));
     parser.process(application);
     const QStringList arguments = parser.positionalArguments();
@@ -44,10 +47,9 @@ int main(int argc, char *argv[])
     }
 
     try {
-        const varnix::TPublicationReport report =
-            varnix::PublishManifest(arguments[0], arguments[1],
-                                    {parser.value(product), parser.isSet(prune), parser.value(urlPrefix)},
-                                    parser.value(sign));
+        const varnix::TPublicationReport report = varnix::PublishManifest(
+            arguments[0], arguments[1], {parser.value(product), parser.isSet(prune), parser.value(urlPrefix)},
+            parser.value(sign));
         PrintList("updated", report.updated);
         PrintList("added", report.added);
         PrintList("pruned", report.pruned);

@@ -10,13 +10,17 @@ namespace varnix {
 namespace {
 std::optional<QByteArray> StrictBase64(const QString &text, qsizetype size)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != size)
         return std::nullopt;
     return decoded.decoded;
 }
 
-const unsigned char *Bytes(const QByteArray &data) { return reinterpret_cast<const unsigned char *>(data.constData()); }
+const unsigned char *Bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
 } // namespace
 
 bool FileSignatureValid(const QString &path, const QString &signatureBase64, const QString &publicKeyBase64)

@@ -15,12 +15,15 @@ QString NewBuildPath(const QString &programFile)
     return SelfUpdateFolder(programFile) + QStringLiteral("Varnix-new.exe");
 }
 
-QString HelperPath(const QString &programFile) { return SelfUpdateFolder(programFile) + QStringLiteral("updater.exe"); }
+QString HelperPath(const QString &programFile)
+{
+    return SelfUpdateFolder(programFile) + QStringLiteral("updater.exe");
+}
 
 QStringList HelperArguments(const QString &programFile, const QString &newBuild, qint64 processId)
 {
-    return {QDir::toNativeSeparators(QFileInfo(programFile).absoluteFilePath()), QDir::toNativeSeparators(newBuild),
-            QString::number(processId)};
+    return {QDir::toNativeSeparators(QFileInfo(programFile).absoluteFilePath()),
+            QDir::toNativeSeparators(newBuild), QString::number(processId)};
 }
 
 } // namespace varnix

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueManifest.h"
 #include "catalogue/ManifestXml.h"
 #include "catalogue/ServerDocuments.h"
+#include "catalogue/TrustedManifests.h"
 #include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
 #include "platform/AsciiText.h"
@@ -34,9 +35,10 @@ void MakeExecutable(const QString &path)
 
 bool UserWantsUpdate(TFlowView &view)
 {
-    return view.Ask({Localize(QStringLiteral("Information")),
-                     Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
-                     TFlowMessage::Information});
+    return view.Ask(
+        {Localize(QStringLiteral("Information")),
+         Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
+         TFlowMessage::Information});
 }
 
 // The update entries of a build other than the running one; none when the
@@ -45,10 +47,12 @@ std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &progr
                                          const std::shared_future<QString> &programHash,
                                          pugi::xml_document &manifest)
 {
-    QString text;
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, CatalogueManifestPath, QString(), text) <= 0)
+    // A refused catalogue offers no build; the product check says why.
+    const auto text = FetchTrustedDocument(flow, flow.hosts.catalogue, CatalogueManifestPath,
+                                           TManifestKind::Catalogue, TRefusalNotice::Silent);
+    if (!text)
         return std::nullopt;
-    manifest = ParseManifest(text);
+    manifest = ParseManifest(*text);
     const auto entries = FindUpdateEntries(manifest);
     if (!entries)
         return std::nullopt;
@@ -121,7 +125,10 @@ bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pug
                        const QString &target)
 {
     QString unused;
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, RequiredAttribute(entry, "url"), target, unused) <= 0 ||
+    // Its sha256, which a signed catalogue gives every file, is checked as
+    // it arrives.
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, RequiredAttribute(entry, "url"), target, unused,
+                                 EntryHashes(entry, "hash").sha256) <= 0 ||
         !QFileInfo(target).isFile())
         return false;
     if (!SameTextAscii(FileHashText(target), RequiredAttribute(entry, "hash")))
@@ -131,7 +138,8 @@ bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pug
     if (setting.updatePublicKey.isEmpty())
         return true;
     const pugi::xml_attribute signature = entry.attribute("signature");
-    return signature && FileSignatureValid(target, QString::fromUtf8(signature.value()), setting.updatePublicKey);
+    return signature &&
+           FileSignatureValid(target, QString::fromUtf8(signature.value()), setting.updatePublicKey);
 }
 
 } // namespace varnix

@@ -67,10 +67,12 @@ void WriteWholeFile(const QString &path, const QByteArray &content)
     // Replacing by rename would ignore a read-only mark; honour it.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isWritable())
-        throw TError(QStringLiteral("Cannot write the settings file %1: the file is read-only.").arg(Native(path)));
+        throw TError(
+            QStringLiteral("Cannot write the settings file %1: the file is read-only.").arg(Native(path)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw TError(QStringLiteral("Cannot write the settings file %1: %2").arg(Native(path), file.errorString()));
+        throw TError(
+            QStringLiteral("Cannot write the settings file %1: %2").arg(Native(path), file.errorString()));
 }
 } // namespace
 
@@ -91,14 +93,16 @@ bool TLocalSettings::Load()
 {
     QFile file(FConfigFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw TError(QStringLiteral("Cannot read the settings file %1: %2").arg(Native(FConfigFile), file.errorString()));
+        throw TError(QStringLiteral("Cannot read the settings file %1: %2")
+                         .arg(Native(FConfigFile), file.errorString()));
     const QByteArray content = file.readAll();
     file.close();
     const pugi::xml_parse_result parsed =
         FConfigXml->load_buffer(content.constData(), static_cast<size_t>(content.size()), ParseOptions);
     if (parsed)
         return true;
-    KeepUnreadableFile(QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset));
+    KeepUnreadableFile(
+        QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset));
     return false;
 }
 
@@ -143,7 +147,8 @@ pugi::xml_node TLocalSettings::FindProduct(const QString &langId, const QString 
     return {};
 }
 
-void TLocalSettings::FilesToIgnore(const QString &langId, const QString &productName, QStringList &files) const
+void TLocalSettings::FilesToIgnore(const QString &langId, const QString &productName,
+                                   QStringList &files) const
 {
     files.clear();
     const pugi::xml_node list = FindProduct(langId, productName).child("filestoignore");
@@ -152,9 +157,10 @@ void TLocalSettings::FilesToIgnore(const QString &langId, const QString &product
             continue;
         const pugi::xml_attribute name = entry.attribute("name");
         if (!name)
-            throw TError(QStringLiteral("The settings file %1 is damaged: an element \"%2\" in the list of \"%3\" "
-                                        "has no attribute \"name\".")
-                             .arg(Native(FConfigFile), QString::fromUtf8(entry.name()), productName));
+            throw TError(
+                QStringLiteral("The settings file %1 is damaged: an element \"%2\" in the list of \"%3\" "
+                               "has no attribute \"name\".")
+                    .arg(Native(FConfigFile), QString::fromUtf8(entry.name()), productName));
         files << QString::fromUtf8(name.value());
     }
 }
@@ -174,7 +180,8 @@ void TLocalSettings::AddFileIgnore(const QString &langId, const QString &product
     Save();
 }
 
-void TLocalSettings::DeleteFileIgnore(const QString &langId, const QString &productName, const QString &fileName)
+void TLocalSettings::DeleteFileIgnore(const QString &langId, const QString &productName,
+                                      const QString &fileName)
 {
     pugi::xml_node list = FindProduct(langId, productName).child("filestoignore");
     if (!list)
@@ -187,8 +194,9 @@ void TLocalSettings::DeleteFileIgnore(const QString &langId, const QString &prod
 
 QString UnreadableSettingsNotice(const TUnreadableSettings &unreadable)
 {
-    return QStringLiteral("The settings file could not be read (%1). It was kept as %2, and a new, empty list of "
-                          "ignored files was started.")
+    return QStringLiteral(
+               "The settings file could not be read (%1). It was kept as %2, and a new, empty list of "
+               "ignored files was started.")
         .arg(unreadable.reason, QDir::toNativeSeparators(unreadable.keptAs));
 }
 

@@ -22,7 +22,8 @@ TTimestamps Read(const QString &path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw TError(QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw TError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     TTimestamps timestamps;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const qsizetype blank = line.indexOf(' ');
@@ -44,7 +45,8 @@ QByteArray Text(const TTimestamps &timestamps)
 
 QString TimeText(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
 }
 } // namespace
 
@@ -65,10 +67,11 @@ TTimestampDecision TManifestTimestamps::Decide(const QString &manifest, qint64 s
     const std::optional<qint64> accepted = Accepted(manifest);
     if (!accepted || signedAt >= *accepted)
         return {};
-    return {false, QStringLiteral("The manifest %1 is older than one accepted before: it was signed at %2, the one "
-                                  "accepted before at %3. Someone may be serving an outdated manifest; nothing was "
-                                  "changed.")
-                       .arg(manifest, TimeText(signedAt), TimeText(*accepted))};
+    return {false,
+            QStringLiteral("The manifest %1 is older than one accepted before: it was signed at %2, the one "
+                           "accepted before at %3. Someone may be serving an outdated manifest; nothing was "
+                           "changed.")
+                .arg(manifest, TimeText(signedAt), TimeText(*accepted))};
 }
 
 void TManifestTimestamps::Remember(const QString &manifest, qint64 signedAt)
@@ -81,7 +84,8 @@ void TManifestTimestamps::Remember(const QString &manifest, qint64 signedAt)
     timestamps.insert(manifest, signedAt);
     const QString folder = QFileInfo(FFile).absolutePath();
     if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
-        throw TError(QStringLiteral("Cannot create the settings folder %1.").arg(QDir::toNativeSeparators(folder)));
+        throw TError(
+            QStringLiteral("Cannot create the settings folder %1.").arg(QDir::toNativeSeparators(folder)));
     ReplaceWholeFile(FFile, Text(timestamps));
 }
 

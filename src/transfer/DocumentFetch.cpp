@@ -51,21 +51,48 @@ QString StatusReason(int status)
         return QStringLiteral("The server is receiving too many requests. Please wait and try again.");
     if (status >= 500 && status <= 599)
         return QStringLiteral("The server encountered an error. Please try again later.");
-    return QStringLiteral(
-        "The server returned an unexpected response. Please try again. If the problem persists, contact support.");
+    return QStringLiteral("The server returned an unexpected response. Please try again. If the problem "
+                          "persists, contact support.");
 }
 } // namespace
 
-int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
+int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
+                                  QString &Text, const std::optional<QString> &sha256)
 {
     Text.clear();
-    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination);
+    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination, sha256);
 }
 
 int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString &Text)
 {
-    if (FFetchingManifest)
+    QByteArray bytes;
+    if (!FetchBytes(Host, Path, bytes))
         return 0;
+    Text = DecodeServerText(bytes);
+    return static_cast<int>(Text.size());
+}
+
+bool TDocumentFetch::FetchBytes(const QString &host, const QString &path, QByteArray &bytes)
+{
+    QString error;
+    if (FetchQuietly(host, path, bytes, error))
+        return true;
+    if (!error.isEmpty())
+        FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + error + QStringLiteral(")"));
+    return false;
+}
+
+std::optional<QByteArray> TDocumentFetch::FetchQuietly(const QString &host, const QString &path)
+{
+    QByteArray bytes;
+    QString error;
+    return FetchQuietly(host, path, bytes, error) ? std::optional<QByteArray>(bytes) : std::nullopt;
+}
+
+bool TDocumentFetch::FetchQuietly(const QString &Host, const QString &Path, QByteArray &bytes, QString &error)
+{
+    if (FFetchingManifest)
+        return false;
     FFetchingManifest = true;
     const auto clearFlag = qScopeGuard([this] { FFetchingManifest = false; });
 
@@ -78,21 +105,24 @@ int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString 
                          {.maxBytes = MaxDocumentBytes, .durable = false, .timeouts = FSettings.timeouts});
     RunWorker(FView, worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
-        FView.ShowStatus(CheckErrorStatus() + QStringLiteral(" (") + worker.ErrorText + QStringLiteral(")"));
-        return 0;
+        error = worker.ErrorText;
+        return false;
     }
     QFile document(temporary.fileName());
     if (!document.open(QIODevice::ReadOnly))
         throw TError(QStringLiteral("Cannot read the temporary file \"%1\". %2")
                          .arg(document.fileName(), document.errorString()));
-    Text = DecodeServerText(document.readAll());
-    return static_cast<int>(Text.size());
+    bytes = document.readAll();
+    // An empty document fails as it always has, without a reason.
+    return !bytes.isEmpty();
 }
 
-int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination)
+int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination,
+                              const std::optional<QString> &sha256)
 {
-    TFileDownload worker(Host, Path, Destination,
-                         {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts});
+    TFileDownload worker(
+        Host, Path, Destination,
+        {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts, .sha256 = sha256});
     bool announced = false;
     qint64 shown = 0;
     RunWorker(FView, worker, [&] {
@@ -127,9 +157,10 @@ int TDocumentFetch::QueryHttpStatus(const TFileDownload &request)
 {
     if (request.Status() == 0) {
         const int code = request.SystemError() ? request.SystemError() : InternetError::ConnectionAborted;
-        ShowTransferErrorBox(QStringLiteral("The updater could not read the server response. Check your internet "
-                                            "connection and try again."),
-                             WindowsErrorLine(code));
+        ShowTransferErrorBox(
+            QStringLiteral("The updater could not read the server response. Check your internet "
+                           "connection and try again."),
+            WindowsErrorLine(code));
         return 0;
     }
     if (request.Status() != 200)
@@ -148,24 +179,25 @@ bool TDocumentFetch::QueryContentLength(const TFileDownload &request, quint32 &L
         return true;
     }
     Length = 0;
-    ShowTransferErrorBox(code == InternetError::HeaderNotFound
-                             ? QStringLiteral("The server did not provide the file size. This download requires a "
-                                              "Content-Length header. Please contact support.")
-                             : QStringLiteral("The updater could not read the file size from the server response. "
-                                              "Please try again. If the problem persists, contact support."),
-                         WindowsErrorLine(code));
+    ShowTransferErrorBox(
+        code == InternetError::HeaderNotFound
+            ? QStringLiteral("The server did not provide the file size. This download requires a "
+                             "Content-Length header. Please contact support.")
+            : QStringLiteral("The updater could not read the file size from the server response. "
+                             "Please try again. If the problem persists, contact support."),
+        WindowsErrorLine(code));
     return false;
 }
 
 void TDocumentFetch::ShowTransferErrorBox(const QString &reason, const QString &detail)
 {
-    FView.ShowMessage({QCoreApplication::applicationName(), Localize(reason) + QStringLiteral("\n\n") + detail,
-                       TFlowMessage::Critical, false});
+    FView.ShowMessage({QCoreApplication::applicationName(),
+                       Localize(reason) + QStringLiteral("\n\n") + detail, TFlowMessage::Critical, false});
 }
 
-bool TDocumentFetch::FetchManifest(const QString &host, const QString &path, QString &text)
+bool TDocumentFetch::FetchManifest(const QString &host, const QString &path, QByteArray &bytes)
 {
-    if (FetchDocument(host, path, QString(), text) > 0)
+    if (FetchBytes(host, path, bytes))
         return true;
     FView.ShowStatus(CheckErrorStatus());
     return false;

@@ -1,7 +1,9 @@
 #pragma once
 #include "TransferSettings.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace varnix {
 
@@ -20,8 +22,10 @@ public:
 
     // Document mode (empty Destination): Text := the decoded document and
     // the result is its length. File mode: the file is downloaded into
-    // place and the result is its size. 0 means failure.
-    int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text);
+    // place and the result is its size; a `sha256` given, it must have that
+    // SHA-256 to be put in place. 0 means failure.
+    int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text,
+                      const std::optional<QString> &sha256 = std::nullopt);
 
     // Error boxes of file mode; they explain a status or a missing length.
     int QueryHttpStatus(const TFileDownload &request);
@@ -33,12 +37,20 @@ public:
     // Whether a document is being fetched.
     bool Busy() const { return FFetchingManifest; }
 
-    // Fetches a manifest; a failure shows the check's error status.
-    bool FetchManifest(const QString &host, const QString &path, QString &text);
+    // A document's bytes as served, none empty. A failure shows the check's
+    // error status with the transfer's reason.
+    bool FetchBytes(const QString &host, const QString &path, QByteArray &bytes);
+    // A manifest's bytes; a failure shows the check's error status alone.
+    bool FetchManifest(const QString &host, const QString &path, QByteArray &bytes);
+    // A document whose absence is no error of its own, such as a signature;
+    // none when it cannot be fetched or is empty, and nothing is shown.
+    std::optional<QByteArray> FetchQuietly(const QString &host, const QString &path);
 
 private:
     int FetchText(const QString &Host, const QString &Path, QString &Text);
-    int FetchFile(const QString &Host, const QString &Path, const QString &Destination);
+    bool FetchQuietly(const QString &Host, const QString &Path, QByteArray &bytes, QString &error);
+    int FetchFile(const QString &Host, const QString &Path, const QString &Destination,
+                  const std::optional<QString> &sha256);
     void ShowTransferErrorBox(const QString &reason, const QString &detail);
 
     TFlowView &FView;

@@ -19,10 +19,10 @@ namespace varnix {
 namespace {
 constexpr int ProgressScale = 1000;
 
-
 int ScaledPosition(qint64 received, qint64 expected)
 {
-    const double position = std::round(static_cast<double>(received) * ProgressScale / static_cast<double>(expected));
+    const double position =
+        std::round(static_cast<double>(received) * ProgressScale / static_cast<double>(expected));
     return static_cast<int>(std::clamp(position, 0.0, static_cast<double>(ProgressScale)));
 }
 } // namespace
@@ -144,9 +144,11 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob job = SplitJob(FJobs[FStarted]);
     slot.name = JobFileName(job.destination);
-    slot.worker = std::make_unique<TFileDownload>(
-        job.host, job.url, job.destination,
-        BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause));
+    TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
+    const TExpectedHashes hashes = FJobList.Hashes(FJobs[FStarted]);
+    options.expectedCrc32 = hashes.crc32;
+    options.sha256 = hashes.sha256;
+    slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination, std::move(options));
     FPause.Watch(*slot.worker);
     slot.worker->Start();
     ++FStarted;
@@ -220,8 +222,7 @@ void TDownloadBatch::ShowProgress()
     FView.ShowBatchBytes(FEndedBytes + runningReceived, sizeOpen ? -1 : totalExpected - totalReceived);
     FView.SetTotalProgress(FFinished);
     FView.RepaintRows();
-    FView.ShowStatus(
-        BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
+    FView.ShowStatus(BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
 }
 
 void TDownloadBatch::ShowOutcome(bool result)

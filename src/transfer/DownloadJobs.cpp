@@ -45,18 +45,17 @@ TDownloadJob SplitJob(const QString &job)
     return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
-QString DestinationJobKey(const QString &destination)
-{
-    return FoldAsciiLetters(destination);
-}
+QString DestinationJobKey(const QString &destination) { return FoldAsciiLetters(destination); }
 
-void TDownloadJobList::Add(const TDownloadJob &job)
+void TDownloadJobList::Add(const TDownloadJob &job, const TExpectedHashes &hashes)
 {
     const QString destination = DestinationJobKey(job.destination);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);
     FJobs.append(JoinJob(job));
+    if (hashes.crc32 || hashes.sha256)
+        FHashes.insert(FJobs.last(), hashes);
 }
 
 void TDownloadJobList::Refuse(const TDownloadJob &job, const QString &reason)
@@ -78,6 +77,7 @@ void TDownloadJobList::clear()
     FJobs.clear();
     FDestinations.clear();
     FRefusals.clear();
+    FHashes.clear();
 }
 
 QString JobFileName(const QString &destination) { return QFileInfo(destination).fileName(); }

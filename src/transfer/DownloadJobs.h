@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace varnix {
@@ -14,6 +15,13 @@ struct TDownloadJob {
     QString host;
     QString url;
     QString destination;
+};
+
+// What a job's whole file must hash to, as its manifest entry says; each
+// hash is checked only when given.
+struct TExpectedHashes {
+    std::optional<std::uint32_t> crc32;
+    std::optional<QString> sha256; // lower-case hex
 };
 
 inline const QString JobSeparator = QStringLiteral("|*");
@@ -27,12 +35,15 @@ TDownloadJob SplitJob(const QString &job);
 // stays linear.
 class TDownloadJobList {
 public:
-    // Appends the job unless one for the same destination is already queued.
-    void Add(const TDownloadJob &job);
+    // Appends the job unless one for the same destination is already queued;
+    // its file must arrive with the hashes given.
+    void Add(const TDownloadJob &job, const TExpectedHashes &hashes = {});
     // Queues a job that the batch fails with `reason` instead of running.
     void Refuse(const TDownloadJob &job, const QString &reason);
     // Why a queued job (as Jobs() holds it) is refused; none when it runs.
     std::optional<QString> Refusal(const QString &job) const;
+    // What a queued job's file must hash to.
+    TExpectedHashes Hashes(const QString &job) const { return FHashes.value(job); }
     void clear();
     bool isEmpty() const { return FJobs.isEmpty(); }
     qsizetype size() const { return FJobs.size(); }
@@ -42,6 +53,7 @@ private:
     QStringList FJobs;
     QSet<QString> FDestinations; // with A to Z folded
     QHash<QString, QString> FRefusals;
+    QHash<QString, TExpectedHashes> FHashes;
 };
 
 // The form in which the job list compares destinations: the letters A to Z

@@ -1,17 +1,22 @@
 #pragma once
 #include "platform/ServerHosts.h"
 
+#include <QString>
+
 namespace varnix {
 
 class TDocumentFetch;
 class TFlowView;
 
 // What every product flow works with: the view it reports to, the fetch
-// of its documents, and the two servers.
+// of its documents, the two servers, and the maker's public key (minisign's
+// "RW…" line) that every manifest must be signed with; empty: manifests
+// are read unsigned.
 struct TFlow {
     TFlowView &view;
     TDocumentFetch &fetch;
     ServerHosts hosts;
+    QString manifestKey = {};
 };
 
 } // namespace varnix

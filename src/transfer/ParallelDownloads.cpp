@@ -24,11 +24,15 @@ namespace {
 // at every request.
 constexpr qint64 ResumeAtOnceAfter = 1024 * 1024;
 
-// Whether the finished part has the CRC-32 the file must have; its SHA-256
-// was checked as it arrived.
-bool HasExpectedCrc32(const QString &part, const TTransferOptions &options)
+// Whether the finished part has the CRC-32 the file must have. Its SHA-256,
+// when known, was checked as it arrived and says more. A file received in one
+// answer is as the server sent it; one joined from a kept part and a later
+// answer is read again, as a join of two versions would show only here.
+bool HasExpectedCrc32(const QString &part, const PartFileReceiver &receiver, const TTransferOptions &options)
 {
-    return !options.expectedCrc32 || FileCrc32(part) == *options.expectedCrc32;
+    if (!options.expectedCrc32 || options.sha256 || receiver.offset == 0)
+        return true;
+    return FileCrc32(part) == *options.expectedCrc32;
 }
 } // namespace
 
@@ -166,7 +170,8 @@ TFileDownload::TTry TFileDownload::RunTry()
                            "If-Range: " + resume.identity.Validator()};
     const HttpOutcome outcome = HttpGet(request, receiver);
     FStatus = receiver.status;
-    TTry result = outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
+    TTry result =
+        outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
     part.close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
     if (!keep)
@@ -208,7 +213,7 @@ TFileDownload::TTry TFileDownload::Conclude(PartFileReceiver &receiver, const Ht
 TFileDownload::TTry TFileDownload::PutInPlace(PartFileReceiver &receiver)
 {
     const QString part = PartFileName(FDestination);
-    if (!receiver.Verified() || !HasExpectedCrc32(part, FOptions))
+    if (!receiver.Verified() || !HasExpectedCrc32(part, receiver, FOptions))
         return {TTry::Failed, FailedVerificationText};
     if (const int error =
             FOptions.durable ? ReplaceFileDurably(part, FDestination) : RenameFile(part, FDestination))

@@ -96,7 +96,7 @@ void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations
 {
     QSet<QString> live;
     for (const QString &destination : liveDestinations)
-        live.insert(DestinationKey(destination));
+        live.insert(DestinationKey(QDir::cleanPath(destination)));
     const QDateTime oldest = now.addDays(-PartLifetimeDays);
     QSet<QString> seen;
     QDirIterator walk(folder, {QStringLiteral("*") + PartSuffix, QStringLiteral("*") + IdentitySuffix},

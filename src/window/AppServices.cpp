@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "BuildSettings.h"
+#include "catalogue/ManifestTrust.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>
@@ -79,13 +80,15 @@ AppServices AppServices::ForThisProcess()
     static DesktopUrlOpener urls;
     static DetachedProcessStarter processes;
     static SystemTrayBalloons balloons;
-    return {QApplication::applicationFilePath(),
-            ServerHosts::FromBuildAndEnvironment(),
-            &boxes,
-            &urls,
-            &processes,
-            QString::fromLatin1(build::UpdatePublicKey),
-            &balloons};
+    AppServices services{QApplication::applicationFilePath(),
+                         ServerHosts::FromBuildAndEnvironment(),
+                         &boxes,
+                         &urls,
+                         &processes,
+                         QString::fromLatin1(build::UpdatePublicKey),
+                         &balloons};
+    services.manifestKey = BuiltInManifestKey();
+    return services;
 }
 
 } // namespace varnix

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/ProcessStarter.h"
 #include "platform/HttpGet.h"
+#include "platform/ProcessStarter.h"
 #include "platform/ServerHosts.h"
 
 #include <QMessageBox>
@@ -62,6 +62,9 @@ struct AppServices {
     // retry; tests shorten them.
     HttpTimeouts timeouts = {};
     std::chrono::milliseconds firstRetryPause{1000};
+    // The maker's key that every manifest must be signed with (minisign's
+    // public key line); empty: manifests are read unsigned.
+    QString manifestKey = {};
 
     QString ProgramFolder() const;
 

@@ -1,15 +1,15 @@
 #include "frmMain.h"
 
-#include "window/look/Look.h"
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
-#include "window/look/TitleBarCursor.h"
-#include "window/look/WindowCentring.h"
 #include "selfupdate/SelfUpdateFlow.h"
 #include "settings/LocalSettingsUnit.h"
-#include "window/transfer/FileRowDrawing.h"
 #include "transfer/ParallelDownloads.h"
 #include "ui_frmMain.h"
+#include "window/look/Look.h"
+#include "window/look/TitleBarCursor.h"
+#include "window/look/WindowCentring.h"
+#include "window/transfer/FileRowDrawing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,8 +29,8 @@ TmainForm::TmainForm(AppServices services, ProductListTime listTime)
     ui->cbSelectProduct->OnDrawItem = [this](QPainter &canvas, int index, const QRect &rect, bool selected) {
         cbSelectProductDrawItem(canvas, index, rect, selected);
     };
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CentreOnScreenWhenShown(*this);
 
     PopupMenu1 = new QMenu(this);
@@ -45,7 +45,8 @@ TmainForm::TmainForm(AppServices services, ProductListTime listTime)
     TrayIcon1->setContextMenu(PopupMenu1);
     Timer1 = new QTimer(this);
     ConnectTray();
-    connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { Guarded([this] { btnLanguageClick(); }); });
+    connect(ui->btnLanguage, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnLanguageClick(); }); });
     ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));
     ConnectProductCommands();
 
@@ -84,8 +85,9 @@ void TmainForm::FormCreate()
 
 void TmainForm::ShowButtonImages()
 {
-    const std::pair<QPushButton *, int> buttons[] = {{ui->btnCheck, 0},    {ui->btnLoad, 1},     {ui->btnResource, 2},
-                                                     {ui->btnContacts, 3}, {ui->btnInfo, 4},     {ui->btnBotKeys, 5}};
+    const std::pair<QPushButton *, int> buttons[] = {{ui->btnCheck, 0},    {ui->btnLoad, 1},
+                                                     {ui->btnResource, 2}, {ui->btnContacts, 3},
+                                                     {ui->btnInfo, 4},     {ui->btnBotKeys, 5}};
     for (const auto &[button, image] : buttons)
         button->setIcon(ImageListIcon(TImageList::Main, image));
 }
@@ -115,8 +117,8 @@ void TmainForm::OpenSettings()
 {
     FConfig = std::make_unique<TLocalSettings>(IgnoreListFile(FServices));
     if (const auto &unreadable = FConfig->Unreadable())
-        FServices.boxes->Show(
-            {this, QStringLiteral("Varnix Updater"), UnreadableSettingsNotice(*unreadable), QMessageBox::Warning});
+        FServices.boxes->Show({this, QStringLiteral("Varnix Updater"), UnreadableSettingsNotice(*unreadable),
+                               QMessageBox::Warning});
 }
 
 TLocalSettings &TmainForm::Config()
@@ -124,9 +126,10 @@ TLocalSettings &TmainForm::Config()
     // Window creation stops at a store it cannot open, and the window stays
     // up without one; a command that needs it says so rather than crash.
     if (!FConfig)
-        throw TError(QStringLiteral("The settings file %1 could not be opened when the program started. Restart "
-                                    "the program once the file can be read.")
-                         .arg(QDir::toNativeSeparators(IgnoreListFile(FServices))));
+        throw TError(
+            QStringLiteral("The settings file %1 could not be opened when the program started. Restart "
+                           "the program once the file can be read.")
+                .arg(QDir::toNativeSeparators(IgnoreListFile(FServices))));
     return *FConfig;
 }
 
@@ -143,12 +146,14 @@ bool TmainForm::event(QEvent *event)
 
 bool TmainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    return AnswerTitleBarCursor(eventType, message, result, true) || QWidget::nativeEvent(eventType, message, result);
+    return AnswerTitleBarCursor(eventType, message, result, true) ||
+           QWidget::nativeEvent(eventType, message, result);
 }
 
 void TmainForm::ShowError(const std::exception &error)
 {
-    FServices.boxes->Show({this, QApplication::applicationName(), ErrorMessage(error), QMessageBox::Critical});
+    FServices.boxes->Show(
+        {this, QApplication::applicationName(), ErrorMessage(error), QMessageBox::Critical});
 }
 
 } // namespace varnix

@@ -1,9 +1,9 @@
 #include "window/look/Look.h"
-#include "window/frmMain.h"
 #include "support/ClosedPort.h"
 #include "support/TestServices.h"
 #include "support/TextContrast.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -16,8 +16,10 @@ using namespace varnix;
 
 TEST(Look, EveryImageListHoldsItsPicturesAt16By16)
 {
-    const std::pair<TImageList, int> lists[] = {
-        {TImageList::Main, 6}, {TImageList::Websites, 1}, {TImageList::Contacts, 3}, {TImageList::Licenses, 5}};
+    const std::pair<TImageList, int> lists[] = {{TImageList::Main, 6},
+                                                {TImageList::Websites, 1},
+                                                {TImageList::Contacts, 3},
+                                                {TImageList::Licenses, 5}};
     for (const auto &[list, count] : lists) {
         EXPECT_EQ(ImageCount(list), count);
         for (int index = 0; index < count; ++index) {
@@ -47,14 +49,15 @@ TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2d, 0x31, 0x37));
     EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x7a, 0x80, 0x89));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    for (QPushButton *button : {test::Controls(form).btnCheck, test::Controls(form).btnLoad, test::Controls(form).btnResource, test::Controls(form).btnContacts,
-                                test::Controls(form).btnInfo, test::Controls(form).btnBotKeys})
+    for (QPushButton *button :
+         {test::Controls(form).btnCheck, test::Controls(form).btnLoad, test::Controls(form).btnResource,
+          test::Controls(form).btnContacts, test::Controls(form).btnInfo, test::Controls(form).btnBotKeys})
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
     // The selector drops down below its field, where up to 40 entries show.
     QStyleOptionComboBox option;
     option.initFrom(test::Controls(form).cbSelectProduct);
-    EXPECT_FALSE(test::Controls(form).cbSelectProduct->style()->styleHint(QStyle::SH_ComboBox_Popup, &option,
-                                                              test::Controls(form).cbSelectProduct));
+    EXPECT_FALSE(test::Controls(form).cbSelectProduct->style()->styleHint(
+        QStyle::SH_ComboBox_Popup, &option, test::Controls(form).cbSelectProduct));
 }
 
 TEST(Look, ToolTipsReadOnTheirGround)

@@ -1,17 +1,17 @@
-#include "window/frmMain.h"
 #include "support/FocusedControl.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
 #include "window/catalogue/ProductSelector.h"
 
+#include "support/ClosedPort.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -69,10 +69,11 @@ TEST(MainWindow, SetCommandsEnabledSwitchesTheSixCommandsOnly)
     TmainForm form(program.Services(NoServer, NoServer));
     for (const bool flag : {false, true}) {
         form.SetCommandsEnabled(flag);
-        for (QWidget *command : {static_cast<QWidget *>(Controls(form).memFiles), static_cast<QWidget *>(Controls(form).btnCheck),
-                                 static_cast<QWidget *>(Controls(form).btnLoad),
-                                 static_cast<QWidget *>(Controls(form).cbSelectProduct),
-                                 static_cast<QWidget *>(Controls(form).btnLanguage)})
+        for (QWidget *command :
+             {static_cast<QWidget *>(Controls(form).memFiles),
+              static_cast<QWidget *>(Controls(form).btnCheck), static_cast<QWidget *>(Controls(form).btnLoad),
+              static_cast<QWidget *>(Controls(form).cbSelectProduct),
+              static_cast<QWidget *>(Controls(form).btnLanguage)})
             EXPECT_EQ(command->isEnabled(), flag) << command->objectName().toStdString();
         EXPECT_EQ(form.miCheckForUpdates->isEnabled(), flag);
         EXPECT_TRUE(Controls(form).btnInfo->isEnabled());
@@ -106,7 +107,8 @@ TEST(MainWindow, ActivationLeavesNoControlShowingTheFocus)
     other.show();
     // First activation, then a control takes the focus, the window loses
     // the activation and gets it back.
-    for (QWidget *clicked : {static_cast<QWidget *>(nullptr), static_cast<QWidget *>(test::Controls(form).memFiles)}) {
+    for (QWidget *clicked :
+         {static_cast<QWidget *>(nullptr), static_cast<QWidget *>(test::Controls(form).memFiles)}) {
         if (clicked) {
             clicked->setFocus(Qt::MouseFocusReason);
             ASSERT_TRUE(clicked->hasFocus());

@@ -1,15 +1,15 @@
 #include "window/catalogue/ProductSelectorDrawing.h"
-#include "window/frmMain.h"
 #include "bot/BotManifests.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
+#include "support/ClosedPort.h"
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -57,7 +57,8 @@ TEST(ProductSelectorDrawing, PlansEachKindOfEntry)
         {"bot name in capitals", 1, QStringLiteral("QUORVATIN(EN)"), true, BotProductTitle},
         {"catalogue product with the bot's name", 0, BotName, false, BotName},
         {"other bot product", 1, QStringLiteral("Quorvatin(ru)"), false, QStringLiteral("Quorvatin(ru)")},
-        {"placeholder", -1, QStringLiteral("Select product / script"), false, QStringLiteral("Select product / script")},
+        {"placeholder", -1, QStringLiteral("Select product / script"), false,
+         QStringLiteral("Select product / script")},
     };
     for (const Case &c : cases) {
         const TSelectorEntryLook look = PlanSelectorEntry(entry, c.tag, c.text, false, StylePalette());
@@ -79,17 +80,20 @@ TEST(ProductSelectorDrawing, PlansEachKindOfEntry)
 
 TEST(ProductSelectorDrawing, LogoStopsGrowingAt18)
 {
-    const TSelectorEntryLook look = PlanSelectorEntry(QRect(0, 0, 300, 25), 1, BotName, false, StylePalette());
+    const TSelectorEntryLook look =
+        PlanSelectorEntry(QRect(0, 0, 300, 25), 1, BotName, false, StylePalette());
     EXPECT_EQ(look.logoBox, QRect(2, 3, 18, 18));
     EXPECT_EQ(look.textRect.left(), 24);
 }
 
 TEST(ProductSelectorDrawing, SelectedEntriesAreBlackOnLightBlueWhateverTheStyle)
 {
-    const TSelectorEntryLook plain = PlanSelectorEntry(QRect(0, 0, 100, 16), 0, BotName, false, StylePalette());
+    const TSelectorEntryLook plain =
+        PlanSelectorEntry(QRect(0, 0, 100, 16), 0, BotName, false, StylePalette());
     EXPECT_EQ(plain.brush, QColor(10, 20, 30));
     EXPECT_EQ(plain.fontColor, QColor(200, 210, 220));
-    const TSelectorEntryLook selected = PlanSelectorEntry(QRect(0, 0, 100, 16), 0, BotName, true, StylePalette());
+    const TSelectorEntryLook selected =
+        PlanSelectorEntry(QRect(0, 0, 100, 16), 0, BotName, true, StylePalette());
     EXPECT_EQ(selected.brush, QColor(0xa6, 0xca, 0xf0));
     EXPECT_EQ(selected.fontColor, QColor(Qt::black));
 }

@@ -1,8 +1,8 @@
-#include "window/frmMain.h"
 #include "support/ClosedPort.h"
 #include "support/TestServices.h"
 #include "support/TextContrast.h"
 #include "support/Waiting.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +21,8 @@ const QString NoServer = test::ClosedHost();
 QWidget *VisibleBalloon()
 {
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && QLatin1String(window->metaObject()->className()) == QLatin1String("QBalloonTip"))
+        if (window->isVisible() &&
+            QLatin1String(window->metaObject()->className()) == QLatin1String("QBalloonTip"))
             return window;
     return nullptr;
 }
@@ -40,8 +41,10 @@ protected:
     void SetUp() override
     {
         if (QApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display with a tray host (run through on-virtual-desktop --tray-host)";
-        ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "no tray appeared";
+            GTEST_SKIP()
+                << "needs an X display with a tray host (run through on-virtual-desktop --tray-host)";
+        ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+            << "no tray appeared";
         AppServices services = program.Services(NoServer, NoServer);
         services.balloons = AppServices::ForThisProcess().balloons;
         form = std::make_unique<TmainForm>(services);
@@ -63,8 +66,9 @@ TEST_F(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
     ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; })) << "no balloon";
     const QStringList texts = LabelTexts(balloon);
     EXPECT_TRUE(texts.contains(QStringLiteral("Varnix Updater"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("The updater is running in the system tray. Click this notification "
-                                              "or the tray icon to open it.")))
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("The updater is running in the system tray. Click this notification "
+                                      "or the tray icon to open it.")))
         << texts.join(u'|').toStdString();
 
     QTest::mouseClick(balloon, Qt::LeftButton);

@@ -2,13 +2,13 @@
 #include "platform/SingleInstance.h"
 #include "support/TestServices.h"
 
+#include "support/ClosedPort.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 

@@ -1,8 +1,8 @@
-#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/ClosedPort.h"
 #include "support/TestServices.h"
 #include "support/Waiting.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -16,8 +16,8 @@ using varnix::test::WaitUntil;
 
 namespace {
 const QString NoServer = test::ClosedHost();
-const QString RunningInTray =
-    QStringLiteral("The updater is running in the system tray. Click this notification or the tray icon to open it.");
+const QString RunningInTray = QStringLiteral(
+    "The updater is running in the system tray. Click this notification or the tray icon to open it.");
 
 class TrayResidenceTest : public ::testing::Test {
 protected:

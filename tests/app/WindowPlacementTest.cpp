@@ -1,9 +1,9 @@
-#include "window/frmMain.h"
-#include "support/FocusedControl.h"
 #include "support/ClosedPort.h"
+#include "support/FocusedControl.h"
 #include "support/TestServices.h"
 #include "support/Waiting.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -58,10 +58,12 @@ TEST(WindowPlacement, MainWindowFirstShowsCentredOnTheScreenOfThePointer)
         // Back from the tray it stays where the user left it.
         const QRect moved = FrameOf(form).translated(-20, 15);
         form.setGeometry(form.geometry().translated(-20, 15));
-        ASSERT_TRUE(WaitUntil([&] { return FrameOf(form) == moved; })) << FrameOf(form) << " not at " << moved;
+        ASSERT_TRUE(WaitUntil([&] { return FrameOf(form) == moved; }))
+            << FrameOf(form) << " not at " << moved;
         form.hide();
         form.show();
-        EXPECT_TRUE(WaitUntil([&] { return FrameOf(form) == moved; })) << FrameOf(form) << " not at " << moved;
+        EXPECT_TRUE(WaitUntil([&] { return FrameOf(form) == moved; }))
+            << FrameOf(form) << " not at " << moved;
     }
 }
 
@@ -78,7 +80,8 @@ TEST(WindowPlacement, LinkWindowsStandCentredOverTheMainWindowsFrame)
     form.setGeometry(form.geometry().translated(away));
     ASSERT_TRUE(WaitUntil([&] { return FrameOf(form) == mainFrame; })) << FrameOf(form);
 
-    for (QPushButton *button : {test::Controls(form).btnResource, test::Controls(form).btnContacts, test::Controls(form).btnBotKeys}) {
+    for (QPushButton *button : {test::Controls(form).btnResource, test::Controls(form).btnContacts,
+                                test::Controls(form).btnBotKeys}) {
         QRect linkFrame;
         QElapsedTimer clock;
         // Looks at the window while its modal loop runs, then closes it.
@@ -120,6 +123,7 @@ TEST(WindowPlacement, ActivationByTheWindowManagerLeavesNoControlWithTheFocus)
         modal->close();
     });
     form.btnContactsClick();
-    ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); })) << "the main window was not activated again";
+    ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }))
+        << "the main window was not activated again";
     EXPECT_EQ(FocusedControl(form), QString());
 }

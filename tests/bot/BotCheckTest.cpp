@@ -88,7 +88,8 @@ TEST_F(BotCheck, ListsTheFilesThatDifferTickedAndShowsTheLastNews)
 
 TEST_F(BotCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
 {
-    servers.Ignore(Bot, {QStringLiteral("quorvatin.EXE"), QStringLiteral("old.map"), QStringLiteral("missing.db")});
+    servers.Ignore(
+        Bot, {QStringLiteral("quorvatin.EXE"), QStringLiteral("old.map"), QStringLiteral("missing.db")});
     const auto form = servers.Open();
     EXPECT_FALSE(form->CheckBotProduct(En, Bot));
     EXPECT_EQ(TickedRows(*form, false).size(), 3);
@@ -120,24 +121,27 @@ TEST_P(MainProgramFile, IsJudgedByTheSupplementEdition)
 INSTANTIATE_TEST_SUITE_P(
     BotCheck, MainProgramFile,
     ::testing::Values(
-        SupplementCase{"EditionMatches",
-                       Supplement("<E language=\"en\" save=\"Quorvatin.exe\" hash=\"" + HashTextOf("old exe") + "\"/>"),
-                       false},
-        SupplementCase{"EditionDiffers",
-                       Supplement("<E language=\"en\" save=\"Quorvatin.exe\" hash=\"" + HashTextOf("new exe") + "\"/>"),
-                       true},
-        SupplementCase{"EditionMissingLocally", Supplement(R"(<E language="en" save="Bin/Quorvatin.exe" hash="7"/>)"),
-                       true},
-        SupplementCase{"EditionNeverCompared", Supplement(R"(<E language="en" save="Quorvatin.exe" hash="0"/>)"),
-                       false},
-        SupplementCase{"NoEditionForTheLanguage", Supplement(R"(<E language="ru" save="Quorvatin.exe" hash="7"/>)"),
-                       false},
+        SupplementCase{
+            "EditionMatches",
+            Supplement("<E language=\"en\" save=\"Quorvatin.exe\" hash=\"" + HashTextOf("old exe") + "\"/>"),
+            false},
+        SupplementCase{
+            "EditionDiffers",
+            Supplement("<E language=\"en\" save=\"Quorvatin.exe\" hash=\"" + HashTextOf("new exe") + "\"/>"),
+            true},
+        SupplementCase{"EditionMissingLocally",
+                       Supplement(R"(<E language="en" save="Bin/Quorvatin.exe" hash="7"/>)"), true},
+        SupplementCase{"EditionNeverCompared",
+                       Supplement(R"(<E language="en" save="Quorvatin.exe" hash="0"/>)"), false},
+        SupplementCase{"NoEditionForTheLanguage",
+                       Supplement(R"(<E language="ru" save="Quorvatin.exe" hash="7"/>)"), false},
         SupplementCase{"SupplementNotPublished", {}, false}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(BotCheck, WithoutTheBotsEntryNoUpdateIsRequired)
 {
-    servers.ServeBotManifest(R"xml(<Bot><PR0><PName Value="Quorvatin(ru)"/><FILE SaveName="a" Hash="1"/></PR0></Bot>)xml");
+    servers.ServeBotManifest(
+        R"xml(<Bot><PR0><PName Value="Quorvatin(ru)"/><FILE SaveName="a" Hash="1"/></PR0></Bot>)xml");
     const auto form = servers.Open();
     EXPECT_FALSE(form->CheckBotProduct(En, Bot));
     EXPECT_EQ(Controls(*form).memFiles->count(), 0);

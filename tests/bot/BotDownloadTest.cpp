@@ -27,10 +27,12 @@ protected:
     {
         servers.ServeBotManifest(R"x(<Bot><PR0><PName Value="Quorvatin(en)"/>
             <FILE SaveName="{AppDir}/Quorvatin.exe" Hash="0" UrlName="wrong/Quorvatin.exe"/>
-            <FILE1 SaveName="Scripts/new/s.lua" Hash=")x" + HashTextOf("s") + R"x(" UrlName="scripts/s.lua"/>
+            <FILE1 SaveName="Scripts/new/s.lua" Hash=")x" +
+                                 HashTextOf("s") + R"x(" UrlName="scripts/s.lua"/>
           </PR0></Bot>)x");
         servers.ServeSupplement(R"(<S><Quorvatin>
-            <E language="en" save="Quorvatin.exe" hash=")" + HashTextOf("edition en") + R"(" url="/q/en.exe"/>
+            <E language="en" save="Quorvatin.exe" hash=")" +
+                                HashTextOf("edition en") + R"(" url="/q/en.exe"/>
           </Quorvatin></S>)");
         servers.catalogue.Serve("/q/en.exe", Route::Ok("edition en"));
         servers.bot.Serve("/update/zoz/scripts/s.lua", Route::Ok("s"));

@@ -21,11 +21,14 @@ TEST(EscapeNewsTabs, EscapesTabsOnlyInsideQuotedValuesOfNewsTags)
         {"two tabs in the value", "<PNews Value=\"a\tb\tc\"/>", "<PNews Value=\"a&#9;b&#9;c\"/>"},
         {"between attributes and after the tag", "<PNews\tA=\"\t\"\tB='x'>\t</PNews>",
          "<PNews\tA=\"&#9;\"\tB='x'>\t</PNews>"},
-        {"apostrophe inside double quotes", "<PNews V=\"it's\ta\"\tW='\t'/>", "<PNews V=\"it's&#9;a\"\tW='&#9;'/>"},
-        {"other elements untouched", "<PName Value=\"a\tb\"/><X V=\"\t\"/>", "<PName Value=\"a\tb\"/><X V=\"\t\"/>"},
+        {"apostrophe inside double quotes", "<PNews V=\"it's\ta\"\tW='\t'/>",
+         "<PNews V=\"it's&#9;a\"\tW='&#9;'/>"},
+        {"other elements untouched", "<PName Value=\"a\tb\"/><X V=\"\t\"/>",
+         "<PName Value=\"a\tb\"/><X V=\"\t\"/>"},
         {"any name beginning with PNews", "<PNewsOld V=\"\t\"/>", "<PNewsOld V=\"&#9;\"/>"},
         {"case matters", "<pnews V=\"\t\"/>", "<pnews V=\"\t\"/>"},
-        {"a tag inside a value opens nothing", "<X V=\"<PNews\t\"/><X W=\"\t\"/>", "<X V=\"<PNews\t\"/><X W=\"\t\"/>"},
+        {"a tag inside a value opens nothing", "<X V=\"<PNews\t\"/><X W=\"\t\"/>",
+         "<X V=\"<PNews\t\"/><X W=\"\t\"/>"},
         {"no news at all", "a\tb", "a\tb"},
     };
     for (const Case &c : cases)
@@ -52,19 +55,20 @@ TEST(FindProductEntry, SearchesNumberedEntriesUntilTheFirstGap)
         const char *found; // name of the expected entry, nullptr for none
     };
     const Case cases[] = {
-        {"second entry", "<R><PR0><PName Value=\"Other\"/></PR0><PR1><PName Value=\"Quorvatin(en)\"/></PR1></R>", "PR1"},
-        {"numbering gap", "<R><PR0><PName Value=\"Other\"/></PR0><PR2><PName Value=\"Quorvatin(en)\"/></PR2></R>",
-         nullptr},
+        {"second entry",
+         "<R><PR0><PName Value=\"Other\"/></PR0><PR1><PName Value=\"Quorvatin(en)\"/></PR1></R>", "PR1"},
+        {"numbering gap",
+         "<R><PR0><PName Value=\"Other\"/></PR0><PR2><PName Value=\"Quorvatin(en)\"/></PR2></R>", nullptr},
         {"entry without PName ends the search",
          "<R><PR0><PNews Value=\"\"/></PR0><PR1><PName Value=\"Quorvatin(en)\"/></PR1></R>", nullptr},
         {"only the first PName counts",
          "<R><PR0><PName Value=\"Other\"/><PName Value=\"Quorvatin(en)\"/></PR0></R>", nullptr},
-        {"missing Value never matches", "<R><PR0><PName/></PR0><PR1><PName Value=\"Quorvatin(en)\"/></PR1></R>",
-         "PR1"},
+        {"missing Value never matches",
+         "<R><PR0><PName/></PR0><PR1><PName Value=\"Quorvatin(en)\"/></PR1></R>", "PR1"},
         {"key compared with case", "<R><PR0><PName Value=\"quorvatin(en)\"/></PR0></R>", nullptr},
         {"no leading zeros", "<R><PR00><PName Value=\"Quorvatin(en)\"/></PR00></R>", nullptr},
-        {"entries in any order", "<R><PR1><PName Value=\"Quorvatin(en)\"/></PR1><PR0><PName Value=\"x\"/></PR0></R>",
-         "PR1"},
+        {"entries in any order",
+         "<R><PR1><PName Value=\"Quorvatin(en)\"/></PR1><PR0><PName Value=\"x\"/></PR0></R>", "PR1"},
     };
     for (const Case &c : cases) {
         const pugi::xml_document manifest = ParseManifest(QString::fromLatin1(c.manifest));
@@ -88,7 +92,8 @@ TEST(BotManifests, ChildKindsOfAProductEntry)
         if (IsNewsElement(child))
             news << QString::fromUtf8(child.name());
     }
-    EXPECT_EQ(files, QStringList({QStringLiteral("FILE"), QStringLiteral("FILE1"), QStringLiteral("FILE_a")}));
+    EXPECT_EQ(files,
+              QStringList({QStringLiteral("FILE"), QStringLiteral("FILE1"), QStringLiteral("FILE_a")}));
     EXPECT_EQ(news, QStringList({QStringLiteral("PNews")}));
 }
 
@@ -103,7 +108,8 @@ TEST(BotFileLocalPath, DeletesAppDirBeforeJudgingThePath)
     EXPECT_EQ(localPath("{AppDir}/Quorvatin.exe"), mainProgram);
     EXPECT_EQ(localPath("{AppDir}\\Quorvatin.exe"), mainProgram);
     EXPECT_EQ(localPath("Quorvatin.exe"), mainProgram);
-    EXPECT_EQ(localPath("{AppDir}/scripts/{AppDir}a.dll"), QDir::current().filePath(QStringLiteral("scripts/a.dll")));
+    EXPECT_EQ(localPath("{AppDir}/scripts/{AppDir}a.dll"),
+              QDir::current().filePath(QStringLiteral("scripts/a.dll")));
     EXPECT_EQ(localPath("{APPDIR}/a.dll"), QDir::current().filePath(QStringLiteral("{APPDIR}/a.dll")));
 
     for (const char *hostile : {".{AppDir}./x.dll", "{AppDir}/../x.dll", "../a.dll", "scripts\\..\\..\\a.dll",

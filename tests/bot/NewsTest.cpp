@@ -1,16 +1,16 @@
-#include "BuildSettings.h"
-#include "window/frmMain.h"
 #include "bot/News.h"
+#include "BuildSettings.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
+#include "support/ClosedPort.h"
 #include <QCoreApplication>
 #include <QScrollBar>
-#include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"CrLfStaysOneBreak", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
                       BreakCase{"LoneCrAndLf", QStringLiteral("a\rb\nc"), QStringLiteral("a\r\nb\r\nc")},
                       BreakCase{"LfCrIsTwoBreaks", QStringLiteral("a\n\rb"), QStringLiteral("a\r\n\r\nb")},
-                      BreakCase{"TwoTabsGiveAnEmptyLine", QStringLiteral("a\t\tb"), QStringLiteral("a\r\n\r\nb")},
+                      BreakCase{"TwoTabsGiveAnEmptyLine", QStringLiteral("a\t\tb"),
+                                QStringLiteral("a\r\n\r\nb")},
                       BreakCase{"NothingToDo", QStringLiteral("plain"), QStringLiteral("plain")}),
     [](const auto &row) { return std::string(row.param.name); });
 
@@ -60,13 +61,15 @@ Panel Render(const QString &html)
     for (auto block = document.begin(); block != document.end(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isAnchor())
-                panel.links << it.fragment().charFormat().anchorHref() + QStringLiteral(" <- ") + it.fragment().text();
+                panel.links << it.fragment().charFormat().anchorHref() + QStringLiteral(" <- ") +
+                                   it.fragment().text();
     return panel;
 }
 
 TEST(News, PanelEndsWithTheSignatureLinkedToTheWebsite)
 {
-    const Panel panel = Render(NewsPanelHtml(QStringLiteral("Hello"), QStringLiteral("https://maker.example/")));
+    const Panel panel =
+        Render(NewsPanelHtml(QStringLiteral("Hello"), QStringLiteral("https://maker.example/")));
     EXPECT_EQ(panel.text, QStringLiteral("Hello\n\n") + SignatureLine);
     EXPECT_EQ(panel.links, QStringList{QStringLiteral("https://maker.example/ <- Varnix")});
 }
@@ -79,26 +82,29 @@ TEST(News, TrailingBlanksAndBreaksAreDroppedBeforeTheSignature)
 
 TEST(News, MarkupInTheTextIsShownAsTextNotObeyed)
 {
-    const Panel panel = Render(NewsPanelHtml(QStringLiteral("<b>x</b> & <a href=\"y\">z</a>"), QStringLiteral("w")));
+    const Panel panel =
+        Render(NewsPanelHtml(QStringLiteral("<b>x</b> & <a href=\"y\">z</a>"), QStringLiteral("w")));
     EXPECT_TRUE(panel.text.startsWith(QStringLiteral("<b>x</b> & <a href=\"y\">z</a>\n")));
     EXPECT_EQ(panel.links.size(), 1); // the signature's only
 }
 
 TEST(News, WebAddressesInTheTextBecomeLinks)
 {
-    const Panel panel = Render(NewsPanelHtml(
-        QStringLiteral("See https://a.example/x?y=1&z=2, or www.b.example. Not http:// alone"), QStringLiteral("w")));
+    const Panel panel = Render(
+        NewsPanelHtml(QStringLiteral("See https://a.example/x?y=1&z=2, or www.b.example. Not http:// alone"),
+                      QStringLiteral("w")));
     EXPECT_TRUE(panel.text.startsWith(
         QStringLiteral("See https://a.example/x?y=1&z=2, or www.b.example. Not http:// alone\n")));
-    EXPECT_EQ(panel.links, (QStringList{QStringLiteral("https://a.example/x?y=1&z=2 <- https://a.example/x?y=1&z=2"),
-                                        QStringLiteral("http://www.b.example <- www.b.example"),
-                                        QStringLiteral("w <- Varnix")}));
+    EXPECT_EQ(panel.links,
+              (QStringList{QStringLiteral("https://a.example/x?y=1&z=2 <- https://a.example/x?y=1&z=2"),
+                           QStringLiteral("http://www.b.example <- www.b.example"),
+                           QStringLiteral("w <- Varnix")}));
 }
 
 TEST(News, RunsOfSpacesInsideTheTextAreKept)
 {
-    EXPECT_TRUE(Render(NewsPanelHtml(QStringLiteral("a    b"), QStringLiteral("w"))).text.startsWith(
-        QStringLiteral("a    b\n")));
+    EXPECT_TRUE(Render(NewsPanelHtml(QStringLiteral("a    b"), QStringLiteral("w")))
+                    .text.startsWith(QStringLiteral("a    b\n")));
 }
 
 TEST(News, ShowNewsReplacesThePanelAndScrollsToTheTop)
@@ -117,7 +123,8 @@ TEST(News, ShowNewsReplacesThePanelAndScrollsToTheTop)
     form.ShowNews(longNews + QStringLiteral("more"));
     EXPECT_EQ(scroll->value(), 0);
     form.ShowNews(NormalizeNewsBreaks(QStringLiteral("Line1|Line2\tLine3")));
-    EXPECT_EQ(Controls(form).memInfo->toPlainText(), QStringLiteral("Line1\nLine2\nLine3\n\n") + SignatureLine);
+    EXPECT_EQ(Controls(form).memInfo->toPlainText(),
+              QStringLiteral("Line1\nLine2\nLine3\n\n") + SignatureLine);
     EXPECT_TRUE(Controls(form).memInfo->isReadOnly());
     EXPECT_TRUE(Controls(form).memInfo->toHtml().contains(QString::fromUtf8(build::Website)));
 }

@@ -16,7 +16,8 @@ protected:
     {
         servers.ServeCatalogue("<C><Products/></C>");
         servers.ServeBotManifest(R"x(<Bot><PR0><PName Value="Quorvatin(en)"/>
-            <FILE SaveName="s.lua" Hash=")x" + HashTextOf("s") + R"x(" UrlName="s.lua"/></PR0></Bot>)x");
+            <FILE SaveName="s.lua" Hash=")x" +
+                                 HashTextOf("s") + R"x(" UrlName="s.lua"/></PR0></Bot>)x");
     }
 
     // The balloons shown within a moment of the command.
@@ -40,8 +41,9 @@ TEST_F(PeriodicCheck, ATickWithAnUpdateSelectsTheBotAndAnnouncesIt)
     const auto form = servers.Open();
     Tick(*form);
     EXPECT_EQ(Controls(*form).cbSelectProduct->currentText(), QStringLiteral("Quorvatin(en)"));
-    EXPECT_EQ(Balloons(), std::vector<QString>{Text("Status: update is available") +
-                                               QStringLiteral(": Vivodarevu Ded - Main files and English database")});
+    EXPECT_EQ(Balloons(),
+              std::vector<QString>{Text("Status: update is available") +
+                                   QStringLiteral(": Vivodarevu Ded - Main files and English database")});
     EXPECT_TRUE(form->Timer1->isActive());
 }
 

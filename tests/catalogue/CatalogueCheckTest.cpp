@@ -35,7 +35,8 @@ Rows RowsOf(const TmainForm &form)
 bool CommandsEnabled(const TmainForm &form)
 {
     return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
-           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() && form.miCheckForUpdates->isEnabled();
+           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
+           form.miCheckForUpdates->isEnabled();
 }
 
 // Harvest's files: a.lua current, b.lua changed, c.lua missing, d.cfg
@@ -53,12 +54,15 @@ protected:
         servers.ServeCatalogue(R"(<Catalogue><Products>
             <Product language="en" name="Market" info="Market info"><File save="Market/m.dll" hash="1"/></Product>
             <Product language="en" name="Harvest" info="Line1|Line2||see www.example.org">
-              <File save="Scripts/a.lua" hash=")" + HashTextOf("a") + R"(" url="/a"/>
-              <File save="Scripts/b.lua" hash=")" + HashTextOf("new b") + R"(" url="/b"/>
+              <File save="Scripts/a.lua" hash=")" +
+                               HashTextOf("a") + R"(" url="/a"/>
+              <File save="Scripts/b.lua" hash=")" +
+                               HashTextOf("new b") + R"(" url="/b"/>
               <File save="Scripts/sub/c.lua" hash="5" url="/c"/>
               <File save="Plugins/d.cfg" hash="0" url="/d"/>
               <File save="Plugins/e.cfg" hash="0" url="/e"/>
-              <File save="/Scripts/f.lua" hash=")" + HashTextOf("f") + R"(" url="/f"/>
+              <File save="/Scripts/f.lua" hash=")" +
+                               HashTextOf("f") + R"(" url="/f"/>
               <File save="../outside.lua" hash="1" url="/o"/>
             </Product>
             <Product language="pt" name="Harvest" info="pt"><File save="Scripts/pt.lua" hash="1"/></Product>
@@ -78,7 +82,8 @@ TEST_F(CatalogueCheck, ListsMissingAndChangedFilesTickedWithTheProductsInformati
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is available"));
     EXPECT_TRUE(Controls(*form).btnLoad->isEnabled());
     EXPECT_TRUE(CommandsEnabled(*form));
-    EXPECT_EQ(Controls(*form).memInfo->toPlainText(), QStringLiteral("Line1\nLine2\n\nsee www.example.org") + Signature);
+    EXPECT_EQ(Controls(*form).memInfo->toPlainText(),
+              QStringLiteral("Line1\nLine2\n\nsee www.example.org") + Signature);
     EXPECT_EQ(Controls(*form).ProgressBar1->value(), 6);
 }
 

@@ -118,8 +118,9 @@ TEST(UpdateEntries, BothRolesAreNeededAndEveryUrlIsRead)
     for (const char *text : withoutUpdate)
         EXPECT_FALSE(FindUpdateEntries(ParseManifest(QString::fromLatin1(text))).has_value()) << text;
 
-    const pugi::xml_document noUrl = ParseManifest(QStringLiteral(
-        "<c><Updater><e url=\"/updater.exe\"/><e hash=\"1\"/><e url=\"/Varnix Updater.exe\"/></Updater></c>"));
+    const pugi::xml_document noUrl =
+        ParseManifest(QStringLiteral("<c><Updater><e url=\"/updater.exe\"/><e hash=\"1\"/><e url=\"/Varnix "
+                                     "Updater.exe\"/></Updater></c>"));
     EXPECT_THROW(FindUpdateEntries(noUrl), TError);
 }
 

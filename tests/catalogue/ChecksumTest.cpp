@@ -40,7 +40,8 @@ QByteArray RandomBytes(qsizetype size)
 // The reference: zlib's CRC-32 as the signed decimal text of the manifests.
 QString ZlibHashText(const QByteArray &bytes)
 {
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
     return QString::number(static_cast<qint32>(crc));
 }
 } // namespace
@@ -57,7 +58,8 @@ TEST_F(FileChecksum, HashTextIsTheSignedDecimalCrc32)
         {"", "0"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FileHashText(Write(QStringLiteral("file"), c.content)), QLatin1String(c.hashText)) << c.content;
+        EXPECT_EQ(FileHashText(Write(QStringLiteral("file"), c.content)), QLatin1String(c.hashText))
+            << c.content;
 }
 
 TEST_F(FileChecksum, OnlyRegularFilesCount)
@@ -66,7 +68,8 @@ TEST_F(FileChecksum, OnlyRegularFilesCount)
     EXPECT_EQ(FileHashText(PathOf(QStringLiteral("missing/below"))), QLatin1String("0"));
     QDir().mkpath(PathOf(QStringLiteral("folder")));
     EXPECT_EQ(FileHashText(PathOf(QStringLiteral("folder"))), QLatin1String("0"));
-    EXPECT_EQ(FileHashText(Write(QStringLiteral("file"), "abc") + QStringLiteral("/below")), QLatin1String("0"));
+    EXPECT_EQ(FileHashText(Write(QStringLiteral("file"), "abc") + QStringLiteral("/below")),
+              QLatin1String("0"));
 #ifdef Q_OS_UNIX
     // A pipe with no writer would block a plain open for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf(QStringLiteral("pipe"))).constData(), 0600), 0);
@@ -87,7 +90,8 @@ TEST(Crc32Update, AdvancesTheRegisterLikeOneRunOverTheWholeInput)
     // Lengths on both sides of the switch from the table to the folding
     // routine, fed in pieces of varying size, including the largest count.
     const QByteArray data = RandomBytes(3 * 32768 + 100);
-    const uLong whole = crc32(0, reinterpret_cast<const Bytef *>(data.constData()), static_cast<uInt>(data.size()));
+    const uLong whole =
+        crc32(0, reinterpret_cast<const Bytef *>(data.constData()), static_cast<uInt>(data.size()));
     for (const qsizetype piece : {1, 3, 7, 8, 9, 63, 64, 1000, 32768}) {
         std::uint32_t crc = 0xFFFFFFFFu;
         for (qsizetype at = 0; at < data.size(); at += piece) {
@@ -134,7 +138,8 @@ TEST(FileCrc32, ReadsPastTheSizeTheSystemReports)
         GTEST_SKIP() << "no readable /proc/kallsyms";
     const QByteArray content = symbols.readAll();
     ASSERT_GT(content.size(), 32768);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(content.constData()), static_cast<uInt>(content.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef *>(content.constData()), static_cast<uInt>(content.size()));
     EXPECT_EQ(FileCrc32(symbols.fileName()), crc);
 }
 

@@ -72,8 +72,8 @@ protected:
     {
         QByteArray files;
         for (std::size_t k = 0; k < entries.size(); ++k)
-            files += "<File save=\"" + Escaped(entries[k].save) + "\" hash=\"" + HashTextOf(entries[k].content) +
-                     "\" url=\"/f" + QByteArray::number(k) + "\"/>";
+            files += "<File save=\"" + Escaped(entries[k].save) + "\" hash=\"" +
+                     HashTextOf(entries[k].content) + "\" url=\"/f" + QByteArray::number(k) + "\"/>";
         servers.ServeCatalogue("<C><Products><P language=\"en\" name=\"Tools\" info=\"\">" + files +
                                "</P></Products></C>");
         servers.ServeBotManifest("<Bot/>");
@@ -85,8 +85,9 @@ protected:
     {
         QByteArray files;
         for (std::size_t k = 0; k < entries.size(); ++k)
-            files += "<FILE" + QByteArray::number(k) + " SaveName=\"" + Escaped(entries[k].save) + "\" Hash=\"" +
-                     HashTextOf(entries[k].content) + "\" UrlName=\"f" + QByteArray::number(k) + "\"/>";
+            files += "<FILE" + QByteArray::number(k) + " SaveName=\"" + Escaped(entries[k].save) +
+                     "\" Hash=\"" + HashTextOf(entries[k].content) + "\" UrlName=\"f" +
+                     QByteArray::number(k) + "\"/>";
         servers.ServeBotManifest("<Bot><PR0><PName Value=\"Quorvatin(en)\"/>" + files + "</PR0></Bot>");
         servers.ServeCatalogue("<C><Products/></C>");
         Serve(servers.bot, "/update/zoz/f", entries);
@@ -107,7 +108,8 @@ protected:
     // what must stay there.
     QStringList BesideProgram() const
     {
-        return QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        return QDir(outside.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
     QString ProgramFolderName() const { return QFileInfo(servers.program.Folder()).fileName(); }
 
@@ -171,8 +173,8 @@ TEST_F(HostileFiles, EscapingCataloguePathsAreNeitherListedNorWritten)
 
 TEST_F(HostileFiles, EscapingBotPathsAreNeitherListedNorWritten)
 {
-    PublishBotProduct(
-        WithEscapingPaths(PathsThatStayInside(outside.path()), EscapingPaths() + EscapingOnceAppDirIsDeleted()));
+    PublishBotProduct(WithEscapingPaths(PathsThatStayInside(outside.path()),
+                                        EscapingPaths() + EscapingOnceAppDirIsDeleted()));
     QStringList rows;
     const auto form = CheckAndDownload(Bot, rows);
 
@@ -209,13 +211,15 @@ TEST_F(HostileFiles, OverlongNamesFailClearlyAndCaseTwinsAreQueuedOnce)
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     const QString message = servers.program.boxes.shown[0].text;
     for (const QString &name : {longName, QStringLiteral("deep.dll")})
-        EXPECT_TRUE(message.contains(name + QStringLiteral(": Cannot create file \""))) << message.toStdString();
+        EXPECT_TRUE(message.contains(name + QStringLiteral(": Cannot create file \"")))
+            << message.toStdString();
     EXPECT_EQ(message.count(QStringLiteral("File name too long")), 2) << message.toStdString();
 
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("ok.dll")), "ok");
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Case/Name.dll")), "upper");
     EXPECT_FALSE(QFileInfo::exists(servers.program.PathOf(QStringLiteral("case/name.dll"))));
-    EXPECT_EQ(RowTexts(*form), (QStringList{longName, QStringLiteral("deep.dll"), QStringLiteral("name.dll")}));
+    EXPECT_EQ(RowTexts(*form),
+              (QStringList{longName, QStringLiteral("deep.dll"), QStringLiteral("name.dll")}));
     EXPECT_EQ(BesideProgram(), QStringList{ProgramFolderName()});
     EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
 }
@@ -262,8 +266,8 @@ TEST_F(HostileFiles, AFolderLinkLeadingOutsideFailsOnlyTheFilesBelowIt)
     const QString moved = outside.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().mkpath(moved));
     ASSERT_TRUE(QFile::link(moved, servers.program.PathOf(QStringLiteral("Data"))));
-    PublishCatalogueProduct({{QStringLiteral("Data/map.dat"), "new map"},
-                             {QStringLiteral("Scripts/tool.lua"), "new tool"}});
+    PublishCatalogueProduct(
+        {{QStringLiteral("Data/map.dat"), "new map"}, {QStringLiteral("Scripts/tool.lua"), "new tool"}});
     QStringList rows;
     const auto form = CheckAndDownload(Tools, rows);
 
@@ -305,8 +309,9 @@ TEST_F(HostileFiles, ReadOnlyFilesAndUnwritableFolders)
     EXPECT_TRUE(message.contains(
         QStringLiteral("marked.dll: System Error.  Code: %1.\nPermission denied\n").arg(EACCES)))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
-                                     .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("locked.dll: Cannot create file \"%1\". ")
+                             .arg(servers.program.PathOf(QStringLiteral("Locked/locked.dll.download-part")))))
         << message.toStdString();
     EXPECT_EQ(RowTexts(*form), (QStringList{QStringLiteral("marked.dll"), QStringLiteral("locked.dll")}));
     for (int row = 0; row < 2; ++row)

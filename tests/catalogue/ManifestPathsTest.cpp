@@ -19,7 +19,7 @@ TEST(ManifestLocalPath, JoinsTheProgramFolderWithEitherSeparator)
         {"\\scripts\\sub/a.dll", "scripts/sub/a.dll"},
         {"scripts//a.dll", "scripts/a.dll"},
         {"./scripts/./a.dll", "scripts/a.dll"},
-        {"a..b/..c/d..", "a..b/..c/d.."}, // dots inside names are no parent step
+        {"a..b/..c/d..", "a..b/..c/d.."},     // dots inside names are no parent step
         {"{AppDir}/x.dll", "{AppDir}/x.dll"}, // the placeholder means nothing here
         {"Console.dll", "Console.dll"},
         {"Вложения/файл.txt", "Вложения/файл.txt"},

@@ -63,7 +63,8 @@ TEST_F(ManifestTrust, AcceptsTheMakersSignedManifestsAndRemembersTheirTime)
     EXPECT_TRUE(trust.Judge(Name, TManifestKind::Catalogue, manifest, maker.Sign(manifest)).accepted);
     EXPECT_TRUE(TimestampText().endsWith(QStringLiteral(" /updater.xml\n"))) << TimestampText().toStdString();
 
-    const QByteArray legacy = maker.Sign(manifest, MinisignKey::Kind::Legacy, QString::fromUtf8(Stamp(4102444800)));
+    const QByteArray legacy =
+        maker.Sign(manifest, MinisignKey::Kind::Legacy, QString::fromUtf8(Stamp(4102444800)));
     EXPECT_TRUE(trust.Judge(Name, TManifestKind::Catalogue, manifest, legacy).accepted);
     EXPECT_EQ(timestamps.Accepted(Name), 4102444800);
     // Fetched again, the same manifest is the same, not a replay.
@@ -74,11 +75,13 @@ TEST_F(ManifestTrust, RefusesWholeWhatTheMakerDidNotSign)
 {
     const MinisignKey stranger;
     const QByteArray manifest = Catalogue();
-    const QByteArray signature = maker.Sign(manifest, MinisignKey::Kind::Prehashed, QString::fromUtf8(Stamp(2000)));
+    const QByteArray signature =
+        maker.Sign(manifest, MinisignKey::Kind::Prehashed, QString::fromUtf8(Stamp(2000)));
     QByteArray changedComment = signature;
     changedComment.replace("timestamp:2000", "timestamp:2001");
-    const QString notSigned = QStringLiteral("The manifest /updater.xml is not signed by the maker (%1). Nothing "
-                                             "was listed or changed.");
+    const QString notSigned =
+        QStringLiteral("The manifest /updater.xml is not signed by the maker (%1). Nothing "
+                       "was listed or changed.");
     const struct {
         const char *name;
         QString key;
@@ -105,7 +108,8 @@ TEST_F(ManifestTrust, RefusesWholeWhatTheMakerDidNotSign)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         const TManifestTrust trust(entry.key, timestamps);
-        const TManifestVerdict verdict = trust.Judge(Name, TManifestKind::Catalogue, entry.manifest, entry.signature);
+        const TManifestVerdict verdict =
+            trust.Judge(Name, TManifestKind::Catalogue, entry.manifest, entry.signature);
         EXPECT_FALSE(verdict.accepted);
         EXPECT_EQ(verdict.message, entry.message);
         EXPECT_EQ(TimestampText(), QStringLiteral("1000 /updater.xml\n"));
@@ -117,30 +121,35 @@ TEST_F(ManifestTrust, RefusesAReplayedOlderManifest)
     const TManifestTrust trust(maker.PublicKeyLine(), timestamps);
     const QByteArray older = Catalogue(QString(64, u'1'));
     const QByteArray newer = Catalogue(QString(64, u'2'));
-    const QByteArray olderSignature = maker.Sign(older, MinisignKey::Kind::Prehashed, QString::fromUtf8(Stamp(1000)));
+    const QByteArray olderSignature =
+        maker.Sign(older, MinisignKey::Kind::Prehashed, QString::fromUtf8(Stamp(1000)));
     ASSERT_TRUE(trust.Judge(Name, TManifestKind::Catalogue, older, olderSignature).accepted);
-    ASSERT_TRUE(trust.Judge(Name, TManifestKind::Catalogue, newer,
-                            maker.Sign(newer, MinisignKey::Kind::Prehashed, QString::fromUtf8(Stamp(2000))))
+    ASSERT_TRUE(trust
+                    .Judge(Name, TManifestKind::Catalogue, newer,
+                           maker.Sign(newer, MinisignKey::Kind::Prehashed, QString::fromUtf8(Stamp(2000))))
                     .accepted);
 
     const TManifestVerdict verdict = trust.Judge(Name, TManifestKind::Catalogue, older, olderSignature);
     EXPECT_FALSE(verdict.accepted);
-    EXPECT_TRUE(verdict.message.startsWith(QStringLiteral("The manifest /updater.xml is older than one accepted "
-                                                          "before")))
+    EXPECT_TRUE(
+        verdict.message.startsWith(QStringLiteral("The manifest /updater.xml is older than one accepted "
+                                                  "before")))
         << verdict.message.toStdString();
     EXPECT_EQ(timestamps.Accepted(Name), 2000);
     // Another manifest has a time of its own.
-    EXPECT_TRUE(trust.Judge(QStringLiteral("/quorvatinUpdater.xml"), TManifestKind::Catalogue, older, olderSignature)
-                    .accepted);
+    EXPECT_TRUE(
+        trust.Judge(QStringLiteral("/quorvatinUpdater.xml"), TManifestKind::Catalogue, older, olderSignature)
+            .accepted);
 }
 
 TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
 {
     const QString shaAttribute = QStringLiteral(" sha256=\"%1\"").arg(Sha);
     const auto bot = [&](const QString &second) {
-        return QStringLiteral("<R><PR0><PName Value=\"Q(ru)\"/><FILE SaveName=\"a\" Hash=\"1\" UrlName=\"a\"%1/></PR0>"
-                              "<PR1><PName Value=\"Q(en)\"/><PNews Value=\"n\"/>"
-                              "<FILE1 SaveName=\"{AppDir}/b\" Hash=\"1\" UrlName=\"b\"%2/></PR1></R>")
+        return QStringLiteral(
+                   "<R><PR0><PName Value=\"Q(ru)\"/><FILE SaveName=\"a\" Hash=\"1\" UrlName=\"a\"%1/></PR0>"
+                   "<PR1><PName Value=\"Q(en)\"/><PNews Value=\"n\"/>"
+                   "<FILE1 SaveName=\"{AppDir}/b\" Hash=\"1\" UrlName=\"b\"%2/></PR1></R>")
             .arg(shaAttribute, second)
             .toUtf8();
     };
@@ -177,12 +186,14 @@ TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         QFile::remove(TManifestTimestamps::FileIn(program.path()));
-        const TManifestVerdict verdict = trust.Judge(Name, entry.kind, entry.manifest, maker.Sign(entry.manifest));
+        const TManifestVerdict verdict =
+            trust.Judge(Name, entry.kind, entry.manifest, maker.Sign(entry.manifest));
         EXPECT_EQ(verdict.accepted, entry.entry.isEmpty());
         if (!entry.entry.isEmpty()) {
-            EXPECT_EQ(verdict.message, QStringLiteral("The manifest /updater.xml is signed, but its file entry %1 has "
-                                                      "no valid sha256. Nothing was listed or changed.")
-                                           .arg(entry.entry));
+            EXPECT_EQ(verdict.message,
+                      QStringLiteral("The manifest /updater.xml is signed, but its file entry %1 has "
+                                     "no valid sha256. Nothing was listed or changed.")
+                          .arg(entry.entry));
             EXPECT_EQ(TimestampText(), QStringLiteral("<none>"));
         }
     }

@@ -3,7 +3,6 @@
 #include "platform/TError.h"
 #include "support/TestFolder.h"
 
-
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,9 +32,9 @@ TEST(ParseManifest, ErrorCarriesTheParsersDescriptionAndPosition)
 
 TEST(ParseManifest, DeclaredEntitiesAreNeverExpanded)
 {
-    const pugi::xml_document document = ParseManifest(QStringLiteral(
-        "<!DOCTYPE m [<!ENTITY e \"EXPANDED\"><!ENTITY f SYSTEM \"file:///etc/passwd\">]>"
-        "<m><p name=\"&e;\" save=\"&f;\" amp=\"&amp;&#65;\"/></m>"));
+    const pugi::xml_document document = ParseManifest(
+        QStringLiteral("<!DOCTYPE m [<!ENTITY e \"EXPANDED\"><!ENTITY f SYSTEM \"file:///etc/passwd\">]>"
+                       "<m><p name=\"&e;\" save=\"&f;\" amp=\"&amp;&#65;\"/></m>"));
     const pugi::xml_node product = document.document_element().child("p");
     EXPECT_EQ(RequiredAttribute(product, "name"), QLatin1String("&e;"));
     EXPECT_EQ(RequiredAttribute(product, "save"), QLatin1String("&f;"));

@@ -41,7 +41,10 @@ public:
 
     bool Ready() const { return FReady; }
     QString Host(quint16 port) const { return QStringLiteral("127.0.0.1:%1").arg(port); }
-    QString ErrorLog() const { return QString::fromUtf8(ReadAll(FFolder.filePath(QStringLiteral("error.log")))); }
+    QString ErrorLog() const
+    {
+        return QString::fromUtf8(ReadAll(FFolder.filePath(QStringLiteral("error.log"))));
+    }
 
     quint16 cataloguePort = 0;
     quint16 botPort = 0;
@@ -83,8 +86,9 @@ private:
                               "  uwsgi_temp_path %5;\n  scgi_temp_path %6;\n"
                               "  server { listen 127.0.0.1:%7; root \"%8\"; }\n"
                               "  server { listen 127.0.0.1:%9; root \"%10\"; }\n}\n")
-            .arg(inFolder("nginx.pid"), inFolder("body"), inFolder("proxy"), inFolder("fastcgi"), inFolder("uwsgi"),
-                 inFolder("scgi"), QString::number(cataloguePort), catalogueRoot, QString::number(botPort))
+            .arg(inFolder("nginx.pid"), inFolder("body"), inFolder("proxy"), inFolder("fastcgi"),
+                 inFolder("uwsgi"), inFolder("scgi"), QString::number(cataloguePort), catalogueRoot,
+                 QString::number(botPort))
             .arg(botRoot);
     }
 
@@ -124,7 +128,8 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
     } products[] = {
         {QStringLiteral("Harvest Route Planner"), QStringLiteral("Scripts/Harvest/routes/north.route"),
          QStringLiteral("files/harvest/north.route")},
-        {QStringLiteral("Quorvatin(en)"), QStringLiteral("Quorvatin.exe"), QStringLiteral("quorvatin/en/Quorvatin.exe")},
+        {QStringLiteral("Quorvatin(en)"), QStringLiteral("Quorvatin.exe"),
+         QStringLiteral("quorvatin/en/Quorvatin.exe")},
     };
     for (const auto &entry : products) {
         SCOPED_TRACE(entry.product.toStdString());

@@ -2,6 +2,8 @@
 #include "support/ProductServers.h"
 #include "support/WindowControls.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,15 +42,23 @@ protected:
         servers.ServeBotManifest("<Bot/>");
         servers.ServeCatalogue(R"(<Catalogue><Products>
             <Product language="en" name="Harvest" info="Harvest info">
-              <File save="Scripts/a.lua" hash=")" + HashTextOf("a") + R"(" url="/files/a"/>
-              <File save="Scripts/b.lua" hash=")" + HashTextOf("new b") + R"(" url="/files/b"/>
-              <File save="Deep/er/still/c.lua" hash=")" + HashTextOf("c") + R"(" url="/files/c"/>
-              <File save="One/same.txt" hash=")" + HashTextOf("one") + R"(" url="/files/one"/>
-              <File save="Two/same.txt" hash=")" + HashTextOf("two") + R"(" url="/files/two"/>
+              <File save="Scripts/a.lua" hash=")" +
+                               HashTextOf("a") + R"(" url="/files/a"/>
+              <File save="Scripts/b.lua" hash=")" +
+                               HashTextOf("new b") + R"(" url="/files/b"/>
+              <File save="Deep/er/still/c.lua" hash=")" +
+                               HashTextOf("c") + R"(" url="/files/c"/>
+              <File save="One/same.txt" hash=")" +
+                               HashTextOf("one") + R"(" url="/files/one"/>
+              <File save="Two/same.txt" hash=")" +
+                               HashTextOf("two") + R"(" url="/files/two"/>
             </Product>
           </Products></Catalogue>)");
-        for (const auto &[path, body] : {std::pair{"/files/a", "a"}, {"/files/b", "new b"}, {"/files/c", "c"},
-                                         {"/files/one", "one"}, {"/files/two", "two"}})
+        for (const auto &[path, body] : {std::pair{"/files/a", "a"},
+                                         {"/files/b", "new b"},
+                                         {"/files/c", "c"},
+                                         {"/files/one", "one"},
+                                         {"/files/two", "two"}})
             servers.catalogue.Serve(path, Route::Ok(body));
     }
 
@@ -61,7 +71,8 @@ TEST_F(ProductCommands, ChoosingTheProductChecksItAndDropsThePlaceholder)
     const auto form = servers.Open();
     ASSERT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1);
     Choose(*form, 0);
-    EXPECT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1) << "the placeholder does nothing";
+    EXPECT_EQ(Controls(*form).cbSelectProduct->itemData(0, Qt::UserRole).toInt(), -1)
+        << "the placeholder does nothing";
     EXPECT_FALSE(Controls(*form).btnCheck->isEnabled());
 
     Choose(*form, IndexOf(*form, Harvest));
@@ -95,7 +106,8 @@ TEST_F(ProductCommands, DownloadFetchesTheTickedFilesAndTheCheckAfterwardsListsO
 
     QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
 
-    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "old b") << "unticked stays as it was";
+    EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "old b")
+        << "unticked stays as it was";
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Deep/er/still/c.lua")), "c") << "folder chain created";
     // One row of a name selects every entry that carries it.
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("One/same.txt")), "one");
@@ -133,6 +145,31 @@ TEST_F(ProductCommands, AFileTheManifestNoLongerListsIsNotDownloaded)
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(QStringLiteral("Deep/er/still/c.lua"))));
 }
 
+// Parts that earlier downloads left go at the next download when their file
+// is named by no manifest entry any more or they are a week old; a fresh
+// part of a named file stays for its own download to resume.
+TEST_F(ProductCommands, ADownloadRemovesThePartsNoDownloadWillResume)
+{
+    const QString gone = QStringLiteral("Scripts/gone.lua.download-part");
+    const QString old = QStringLiteral("One/same.txt.download-part");
+    const QString fresh = QStringLiteral("Two/same.txt.download-part");
+    for (const QString &part : {gone, old, fresh})
+        servers.program.WriteFile(part, "part");
+    QFile oldPart(servers.program.PathOf(old));
+    ASSERT_TRUE(oldPart.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        oldPart.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+    oldPart.close();
+    const auto form = servers.Open();
+    Choose(*form, IndexOf(*form, Harvest));
+    Row(*form, QStringLiteral("same.txt"))->setCheckState(Qt::Unchecked);
+
+    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_FALSE(QFile::exists(servers.program.PathOf(gone)));
+    EXPECT_FALSE(QFile::exists(servers.program.PathOf(old)));
+    EXPECT_TRUE(QFile::exists(servers.program.PathOf(fresh)));
+}
+
 TEST_F(ProductCommands, AFolderLinkedOutsideTheProgramFolderIsNeverWrittenThrough)
 {
     QTemporaryDir outside;
@@ -146,6 +183,7 @@ TEST_F(ProductCommands, AFolderLinkedOutsideTheProgramFolderIsNeverWrittenThroug
 
     EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
     ASSERT_FALSE(servers.program.boxes.shown.empty());
-    EXPECT_TRUE(servers.program.boxes.shown.back().text.contains(QStringLiteral("outside the program folder")));
+    EXPECT_TRUE(
+        servers.program.boxes.shown.back().text.contains(QStringLiteral("outside the program folder")));
     EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
 }

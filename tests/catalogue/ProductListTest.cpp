@@ -120,7 +120,8 @@ TEST(ProductList, WithoutTheBotsKeyTheCatalogueIsStillListed)
     servers.ServeBotManifest(R"xml(<Bot><PR0><PName Value="Quorvatin(ru)"/></PR0></Bot>)xml");
     servers.ServeCatalogue(R"(<C><Products><P language="en" name="Market"/></Products></C>)");
     const auto form = servers.Open();
-    EXPECT_EQ(Entries(*form), (std::vector<Entry>{Placeholder, {QStringLiteral("Market"), CatalogueProductTag}}));
+    EXPECT_EQ(Entries(*form),
+              (std::vector<Entry>{Placeholder, {QStringLiteral("Market"), CatalogueProductTag}}));
 }
 
 // The program's own window shows before it asks for the list, so that a
@@ -177,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     ProductList, ProductListErrors,
     ::testing::Values(BrokenCatalogue{"NotXml", "<Catalogue><Products>"},
                       BrokenCatalogue{"NoProducts", "<Catalogue><Updater/></Catalogue>"},
-                      BrokenCatalogue{"NamelessProductOfTheLanguage",
-                                      R"(<C><Products><P language="en" name="A"/><P language="en"/></Products></C>)"}),
+                      BrokenCatalogue{
+                          "NamelessProductOfTheLanguage",
+                          R"(<C><Products><P language="en" name="A"/><P language="en"/></Products></C>)"}),
     [](const auto &row) { return std::string(row.param.name); });
 } // namespace

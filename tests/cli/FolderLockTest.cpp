@@ -26,7 +26,8 @@ QString LockHolder(const TestProgram &program)
     if (!lock.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> lines = lock.readAll().split('\n');
-    return QStringLiteral("%1 (process %2)").arg(QString::fromUtf8(lines.value(1)), QString::fromUtf8(lines.value(0)));
+    return QStringLiteral("%1 (process %2)")
+        .arg(QString::fromUtf8(lines.value(1)), QString::fromUtf8(lines.value(0)));
 }
 } // namespace
 
@@ -35,7 +36,8 @@ TEST_F(SyncProducts, VarnixSyncIsKeptOutWhileTheWindowDownloads)
     ServeSlowB();
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, QStringLiteral("Harvest")));
-    ASSERT_EQ(RowTexts(*form), (QStringList{QStringLiteral("b.lua"), QStringLiteral("c.lua"), QStringLiteral("d.lua")}));
+    ASSERT_EQ(RowTexts(*form),
+              (QStringList{QStringLiteral("b.lua"), QStringLiteral("c.lua"), QStringLiteral("d.lua")}));
 
     SyncResult during;
     QString holder;
@@ -62,7 +64,8 @@ TEST_F(SyncProducts, TheWindowSaysWhoHoldsTheFolderWhileVarnixSyncDownloads)
 {
     servers.catalogue.Serve("/h/c.lua", Route::Stall());
     sync.Start({QStringLiteral("update"), QStringLiteral("Harvest")});
-    ASSERT_TRUE(WaitUntil([&] { return Exists("Scripts/b.lua") && Read("Scripts/b.lua") == "new b"; }, 20000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Exists("Scripts/b.lua") && Read("Scripts/b.lua") == "new b"; }, 20000));
     const QString holder = LockHolder(servers.program);
     ASSERT_TRUE(holder.startsWith(QStringLiteral("varnix-sync (process "))) << holder.toStdString();
 

@@ -54,12 +54,18 @@ TEST_F(SyncProducts, CheckListsTheFilesToUpdateAndAnswersByItsExitCode)
         QString output;
     };
     const Case cases[] = {
-        {"the ignored file is left out", {QStringLiteral("check"), QStringLiteral("Harvest")}, 100,
+        {"the ignored file is left out",
+         {QStringLiteral("check"), QStringLiteral("Harvest")},
+         100,
          QStringLiteral("b.lua\nc.lua\n")},
-        {"--all counts it", {QStringLiteral("check"), QStringLiteral("Harvest"), QStringLiteral("--all")}, 100,
+        {"--all counts it",
+         {QStringLiteral("check"), QStringLiteral("Harvest"), QStringLiteral("--all")},
+         100,
          QStringLiteral("b.lua\nc.lua\nd.lua\n")},
         {"a current product", {QStringLiteral("check"), QStringLiteral("Market")}, 0, QString()},
-        {"the bot", {QStringLiteral("check"), QStringLiteral("Quorvatin(en)")}, 100,
+        {"the bot",
+         {QStringLiteral("check"), QStringLiteral("Quorvatin(en)")},
+         100,
          QStringLiteral("Quorvatin.exe\ns.lua\n")},
     };
     for (const Case &c : cases) {
@@ -71,7 +77,8 @@ TEST_F(SyncProducts, CheckListsTheFilesToUpdateAndAnswersByItsExitCode)
     EXPECT_EQ(Read("Scripts/b.lua"), "old b") << "a check changes nothing";
     EXPECT_FALSE(Exists("Scripts/c.lua"));
 
-    const auto lines = sync.Run({QStringLiteral("check"), QStringLiteral("Harvest"), QStringLiteral("--json")}).JsonLines();
+    const auto lines =
+        sync.Run({QStringLiteral("check"), QStringLiteral("Harvest"), QStringLiteral("--json")}).JsonLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], (QJsonObject{{QStringLiteral("product"), QStringLiteral("Harvest")},
                                      {QStringLiteral("file"), QStringLiteral("c.lua")},
@@ -88,8 +95,10 @@ TEST_F(SyncProducts, UpdateDownloadsWhatTheCheckListsAndChecksAgain)
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("downloaded b.lua (0 KB)"), QStringLiteral("downloaded c.lua (0 KB)")}));
-    EXPECT_TRUE(result.errors.endsWith(QStringLiteral("Harvest is up to date: 2 file(s) downloaded, 0 KB.\n")))
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("downloaded b.lua (0 KB)"),
+                                  QStringLiteral("downloaded c.lua (0 KB)")}));
+    EXPECT_TRUE(
+        result.errors.endsWith(QStringLiteral("Harvest is up to date: 2 file(s) downloaded, 0 KB.\n")))
         << result.errors.toStdString();
     EXPECT_EQ(Read("Scripts/b.lua"), "new b");
     EXPECT_EQ(Read("Scripts/c.lua"), "c");
@@ -99,13 +108,14 @@ TEST_F(SyncProducts, UpdateDownloadsWhatTheCheckListsAndChecksAgain)
     const SyncResult again = sync.Run({QStringLiteral("update"), QStringLiteral("Harvest")});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.output, QString());
-    EXPECT_TRUE(again.errors.endsWith(QStringLiteral("Harvest is up to date.\n"))) << again.errors.toStdString();
+    EXPECT_TRUE(again.errors.endsWith(QStringLiteral("Harvest is up to date.\n")))
+        << again.errors.toStdString();
 }
 
 TEST_F(SyncProducts, UpdateInJsonNamesEveryFileWithItsBytesAndSumsUp)
 {
-    const SyncResult result =
-        sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("--all"), QStringLiteral("--json")});
+    const SyncResult result = sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"),
+                                        QStringLiteral("--all"), QStringLiteral("--json")});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     const auto lines = result.JsonLines();
     ASSERT_EQ(lines.size(), 4u) << result.output.toStdString();
@@ -138,7 +148,8 @@ TEST_F(SyncProducts, UpdateOfTheBotTakesItsMainProgramFromTheSupplement)
 
 TEST_F(SyncProducts, AnUnknownProductIsRefusedWithTheKnownOnes)
 {
-    for (const QString &name : {QStringLiteral("harvest"), QStringLiteral("Harvest "), QStringLiteral("Colheita")}) {
+    for (const QString &name :
+         {QStringLiteral("harvest"), QStringLiteral("Harvest "), QStringLiteral("Colheita")}) {
         SCOPED_TRACE(name.toStdString());
         const SyncResult result = sync.Run({QStringLiteral("update"), name});
         EXPECT_EQ(result.exitCode, 2);
@@ -152,8 +163,9 @@ TEST_F(SyncProducts, AnUnknownProductIsRefusedWithTheKnownOnes)
 
 TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
 {
-    const QString down = QStringLiteral("Status: error while checking for updates (System Error.  Code: 12029.\n"
-                                        "A connection with the server could not be established)\n");
+    const QString down =
+        QStringLiteral("Status: error while checking for updates (System Error.  Code: 12029.\n"
+                       "A connection with the server could not be established)\n");
     struct Case {
         const char *name;
         bool catalogueUp;
@@ -162,11 +174,20 @@ TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
         QString output;
     };
     const Case cases[] = {
-        {"catalogue down: the bot is still listed", false, true, {QStringLiteral("products")},
+        {"catalogue down: the bot is still listed",
+         false,
+         true,
+         {QStringLiteral("products")},
          QStringLiteral("Quorvatin(en)\n")},
-        {"catalogue down: its product is not unknown", false, true,
-         {QStringLiteral("check"), QStringLiteral("Harvest")}, QString()},
-        {"bot host down: nothing is listed", true, false, {QStringLiteral("update"), QStringLiteral("Market")},
+        {"catalogue down: its product is not unknown",
+         false,
+         true,
+         {QStringLiteral("check"), QStringLiteral("Harvest")},
+         QString()},
+        {"bot host down: nothing is listed",
+         true,
+         false,
+         {QStringLiteral("update"), QStringLiteral("Market")},
          QString()},
     };
     for (const Case &c : cases) {
@@ -183,10 +204,12 @@ TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
 TEST_F(SyncProducts, AFileTheServerDoesNotHaveIsNamedAndItsOldCopyStays)
 {
     servers.catalogue.Serve("/h/b.lua", Route::Status(404));
-    const SyncResult result = sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("--json")});
+    const SyncResult result =
+        sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("--json")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors,
-              QStringLiteral("Harvest: downloading 2 file(s).\nb.lua: HTTP 404\nHarvest is not up to date: b.lua\n"));
+              QStringLiteral(
+                  "Harvest: downloading 2 file(s).\nb.lua: HTTP 404\nHarvest is not up to date: b.lua\n"));
     EXPECT_EQ(Read("Scripts/b.lua"), "old b");
     EXPECT_EQ(Read("Scripts/c.lua"), "c");
     EXPECT_TRUE(PartFilesBelow(servers.program.Folder()).isEmpty());
@@ -217,7 +240,8 @@ TEST_F(SyncProducts, ANewerUpdaterBuildIsAnnouncedInOneLineAndNothingIsReplaced)
 {
     servers.program.WriteFile(QStringLiteral("varnix-updater"), "running build");
     const auto updater = [](const QByteArray &buildContent) {
-        return "<Updater><File url=\"/u/updater.exe\" hash=\"1\"/><File url=\"/u/Varnix Updater.exe\" hash=\"" +
+        return "<Updater><File url=\"/u/updater.exe\" hash=\"1\"/><File url=\"/u/Varnix Updater.exe\" "
+               "hash=\"" +
                HashTextOf(buildContent) + "\"/></Updater>";
     };
     const QString notice =

@@ -17,7 +17,10 @@ protected:
     // b.lua's new content becomes `LargeB`, which drips for about two
     // seconds.
     void ServeSlowB();
-    QByteArray Read(const char *relative) const { return servers.program.ReadFile(QString::fromUtf8(relative)); }
+    QByteArray Read(const char *relative) const
+    {
+        return servers.program.ReadFile(QString::fromUtf8(relative));
+    }
     bool Exists(const char *relative) const;
 
     // Larger than a worker's 64 KiB write, so that it shows on disk before

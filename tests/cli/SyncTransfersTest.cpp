@@ -11,20 +11,19 @@ using namespace varnix;
 using namespace varnix::test;
 
 namespace {
-bool HasControlCharacters(const QString &text)
-{
-    return text.contains(u'\r') || text.contains(QChar(0x1b));
-}
+bool HasControlCharacters(const QString &text) { return text.contains(u'\r') || text.contains(QChar(0x1b)); }
 } // namespace
 
 TEST_F(SyncProducts, AStalledFileFailsAfterTheTimeoutWhileTheOthersArrive)
 {
     servers.catalogue.Serve("/h/c.lua", Route::Stall());
-    const SyncResult result =
-        sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("--timeout"), QStringLiteral("1")});
+    const SyncResult result = sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"),
+                                        QStringLiteral("--timeout"), QStringLiteral("1")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.errors.contains(QStringLiteral("c.lua: System Error.  Code: 12002.\n"))) << result.errors.toStdString();
-    EXPECT_TRUE(result.errors.endsWith(QStringLiteral("Harvest is not up to date: c.lua\n"))) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("c.lua: System Error.  Code: 12002.\n")))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.endsWith(QStringLiteral("Harvest is not up to date: c.lua\n")))
+        << result.errors.toStdString();
     EXPECT_EQ(Read("Scripts/b.lua"), "new b");
     EXPECT_FALSE(Exists("Scripts/c.lua"));
     EXPECT_TRUE(PartFilesBelow(servers.program.Folder()).isEmpty());
@@ -42,7 +41,8 @@ TEST_F(SyncProducts, CtrlCStopsTheBatchLeavingNoPartialFile)
         SCOPED_TRACE(signal);
         QFile::remove(servers.program.PathOf(QStringLiteral("Scripts/d.lua")));
         sync.Start({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("--all")});
-        const bool midway = WaitUntil([&] { return Exists("Scripts/d.lua") && QFileInfo(partOfB).size() > 0; }, 20000);
+        const bool midway =
+            WaitUntil([&] { return Exists("Scripts/d.lua") && QFileInfo(partOfB).size() > 0; }, 20000);
         sync.Child().Signal(signal);
         const SyncResult result = sync.Finish(10000);
         ASSERT_TRUE(midway) << "the batch was not caught midway";
@@ -68,7 +68,8 @@ TEST_F(SyncProducts, IntoAFileProgressIsPlainLinesAndQuietLeavesItOut)
     EXPECT_FALSE(HasControlCharacters(plain.output + plain.errors));
 
     servers.program.WriteFile(QStringLiteral("Scripts/b.lua"), "old b");
-    const SyncResult quiet = sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("-q")});
+    const SyncResult quiet =
+        sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("-q")});
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.output + quiet.errors, QString());
     EXPECT_EQ(Read("Scripts/b.lua"), LargeB);
@@ -94,7 +95,8 @@ TEST_F(SyncProducts, OnATerminalProgressIsOneLineThatRedrawsItself)
     // Each frame starts over at the line's beginning, without a new line.
     EXPECT_GE(result.output.count(QStringLiteral("\r1/2 files, ")), 2) << result.output.toStdString();
     EXPECT_FALSE(result.output.contains(QChar(0x1b)));
-    EXPECT_TRUE(result.output.contains(QStringLiteral("downloaded b.lua (512 KB)\r\n"))) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("downloaded b.lua (512 KB)\r\n")))
+        << result.output.toStdString();
 }
 
 TEST_F(SyncProducts, AfterCtrlCNoFurtherTransferStarts)
@@ -103,15 +105,18 @@ TEST_F(SyncProducts, AfterCtrlCNoFurtherTransferStarts)
     QByteArray entries;
     for (int i = 0; i < 40; ++i) {
         const QByteArray name = "f" + QByteArray::number(i);
-        entries += R"(<File save="Many/)" + name + R"(" hash=")" + HashTextOf(LargeB) + R"(" url="/many/)" + name + R"("/>)";
+        entries += R"(<File save="Many/)" + name + R"(" hash=")" + HashTextOf(LargeB) + R"(" url="/many/)" +
+                   name + R"("/>)";
         servers.catalogue.Serve("/many/" + name, Route::Drip(LargeB, 16384, 60));
     }
-    servers.ServeCatalogue(R"(<C><Products><P language="en" name="Many" info="">)" + entries + "</P></Products></C>");
+    servers.ServeCatalogue(R"(<C><Products><P language="en" name="Many" info="">)" + entries +
+                           "</P></Products></C>");
     sync.Start({QStringLiteral("update"), QStringLiteral("Many")});
     const auto fileRequests = [&] {
         const auto requests = servers.catalogue.Requests();
-        return std::count_if(requests.cbegin(), requests.cend(),
-                             [](const RecordedRequest &request) { return request.path.startsWith("/many/"); });
+        return std::count_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
+            return request.path.startsWith("/many/");
+        });
     };
     // A part file can appear before its request reaches the server, so wait for the thirty requests.
     const bool running = WaitUntil([&] { return fileRequests() == 30; }, 20000);
@@ -120,5 +125,6 @@ TEST_F(SyncProducts, AfterCtrlCNoFurtherTransferStarts)
     ASSERT_TRUE(running);
     EXPECT_EQ(result.exitCode, 130) << result.errors.toStdString();
     EXPECT_EQ(fileRequests(), 30);
-    EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Many"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Many"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }

@@ -1,15 +1,15 @@
-#include "window/frmMain.h"
-#include "window/language/LanguageFlags.h"
 #include "language/UiLanguages.h"
 #include "support/HostileFiles.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
+#include "window/language/LanguageFlags.h"
 
+#include "support/ClosedPort.h"
 #include <QDir>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -49,8 +49,11 @@ protected:
 
 QImage ButtonFlag(const TmainForm &form)
 {
-    return Controls(form).btnLanguage->icon().pixmap(QSize(FlagWidth, FlagHeight)).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return Controls(form)
+        .btnLanguage->icon()
+        .pixmap(QSize(FlagWidth, FlagHeight))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 } // namespace
 
@@ -77,7 +80,8 @@ TEST_F(LanguageChoiceTest, PreferencesFileReadsAsItsTableSays)
         const QString label = QString::fromLatin1(row.content ? row.content : "(missing)");
         EXPECT_EQ(UiLanguageIndex, row.language) << label.toStdString();
         EXPECT_EQ(form->miAutoCheck->isChecked(), row.autoCheck) << label.toStdString();
-        EXPECT_EQ(QFile::exists(program.PathOf(PreferencesFile)), row.content != nullptr) << label.toStdString();
+        EXPECT_EQ(QFile::exists(program.PathOf(PreferencesFile)), row.content != nullptr)
+            << label.toStdString();
     }
 }
 
@@ -162,7 +166,8 @@ TEST_F(LanguageChoiceTest, WhatCanBeReadIsUsedAndAChoiceIsWrittenOverIt)
     // About 50 MB of comments and keys this program does not know.
     QByteArray huge = "[Interface]\nLanguage=2\n[Other]\n";
     for (int k = 0; huge.size() < 50 * 1024 * 1024; ++k)
-        huge += "; " + QByteArray(1000, 'c') + "\nKey" + QByteArray::number(k) + '=' + QByteArray(1000, 'v') + '\n';
+        huge += "; " + QByteArray(1000, 'c') + "\nKey" + QByteArray::number(k) + '=' + QByteArray(1000, 'v') +
+                '\n';
     const Case cases[] = {
         {"broken", QByteArray("[Interface\nLanguage=3\n\0\xff=\n[Updates]AutoCheck=0", 44), 3},
         {"binary", QByteArray("\0\xff\xfe[Interface]\x01\nLanguage=3", 26), 0},

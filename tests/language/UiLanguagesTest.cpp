@@ -37,8 +37,9 @@ TEST_F(UiLanguages, LooksUpKeysInEveryLanguage)
 TEST_F(UiLanguages, TextsThatAreNotKeysComeBackUnchanged)
 {
     for (int index = -1; index <= 5; ++index) {
-        for (const QString &text : {QStringLiteral("check"), QStringLiteral("Check "), QStringLiteral("Discord"),
-                                    QString(), QStringLiteral("Status: downloading files...")}) {
+        for (const QString &text :
+             {QStringLiteral("check"), QStringLiteral("Check "), QStringLiteral("Discord"), QString(),
+              QStringLiteral("Status: downloading files...")}) {
             EXPECT_EQ(In(index, text), text) << index << ' ' << text.toStdString();
         }
     }

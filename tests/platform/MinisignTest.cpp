@@ -34,8 +34,10 @@ TEST(Minisign, VerifiesBothKindsWithTheirTrustedComment)
         const auto result = VerifyMinisign(KeyOf(signer), Message, signer.Sign(Message, kind));
         ASSERT_EQ(result.check, TSignatureCheck::Verified);
         // minisign's own comment: "timestamp:<seconds>\tfile:<name>", with "\thashed" for the default kind.
-        EXPECT_TRUE(result.trustedComment.startsWith(QStringLiteral("timestamp:"))) << result.trustedComment.toStdString();
-        EXPECT_EQ(result.trustedComment.endsWith(QStringLiteral("\thashed")), kind == MinisignKey::Kind::Prehashed);
+        EXPECT_TRUE(result.trustedComment.startsWith(QStringLiteral("timestamp:")))
+            << result.trustedComment.toStdString();
+        EXPECT_EQ(result.trustedComment.endsWith(QStringLiteral("\thashed")),
+                  kind == MinisignKey::Kind::Prehashed);
         ASSERT_TRUE(result.timestamp.has_value());
         EXPECT_GE(*result.timestamp, before);
         EXPECT_LE(*result.timestamp, QDateTime::currentSecsSinceEpoch());
@@ -45,9 +47,9 @@ TEST(Minisign, VerifiesBothKindsWithTheirTrustedComment)
 TEST(Minisign, ReadsTheMakersOwnTrustedComment)
 {
     const MinisignKey signer;
-    const auto result =
-        VerifyMinisign(KeyOf(signer), Message, signer.Sign(Message, MinisignKey::Kind::Prehashed,
-                                                           QStringLiteral("release 7 timestamp:1700000000")));
+    const auto result = VerifyMinisign(
+        KeyOf(signer), Message,
+        signer.Sign(Message, MinisignKey::Kind::Prehashed, QStringLiteral("release 7 timestamp:1700000000")));
     EXPECT_EQ(result.check, TSignatureCheck::Verified);
     EXPECT_EQ(result.trustedComment, QStringLiteral("release 7 timestamp:1700000000"));
     EXPECT_EQ(result.timestamp, 1700000000);
@@ -79,7 +81,8 @@ TEST(Minisign, TellsWhichCheckRefusedTheSignature)
          TSignatureCheck::Malformed},
         {"signature line not base64", Message, WithLine(good, 1, "RU!!" + signatureLine.mid(4)),
          TSignatureCheck::Malformed},
-        {"unknown algorithm", Message, WithLine(good, 1, unknownAlgorithm.toBase64()), TSignatureCheck::Malformed},
+        {"unknown algorithm", Message, WithLine(good, 1, unknownAlgorithm.toBase64()),
+         TSignatureCheck::Malformed},
         {"untrusted comment line missing its prefix", Message, WithLine(good, 0, "comment: x"),
          TSignatureCheck::Malformed},
         {"another key's signature", Message, stranger.Sign(Message), TSignatureCheck::WrongKey},
@@ -109,9 +112,10 @@ TEST(Minisign, ParsesOnlyPublicKeyLines)
     const QByteArray bytes = QByteArray::fromBase64(line.toLatin1());
     QByteArray otherAlgorithm = bytes;
     otherAlgorithm[1] = 'D';
-    for (const QString &bad : {QString(), line.left(line.size() - 4), line + QStringLiteral("AAAA"),
-                               QStringLiteral("untrusted comment: minisign public key\n") + line,
-                               QString::fromLatin1(otherAlgorithm.toBase64()), QStringLiteral("RW!!") + line.mid(4)}) {
+    for (const QString &bad :
+         {QString(), line.left(line.size() - 4), line + QStringLiteral("AAAA"),
+          QStringLiteral("untrusted comment: minisign public key\n") + line,
+          QString::fromLatin1(otherAlgorithm.toBase64()), QStringLiteral("RW!!") + line.mid(4)}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(ParseMinisignPublicKey(bad).has_value());
     }

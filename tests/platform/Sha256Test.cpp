@@ -27,7 +27,8 @@ QByteArray RandomBytes(qsizetype size)
 TEST(Sha256, PiecesGiveTheDigestOfTheWhole)
 {
     TSha256 empty;
-    EXPECT_EQ(empty.HexDigest(), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_EQ(empty.HexDigest(),
+              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 
     const QByteArray bytes = RandomBytes(300001);
     TSha256 pieces;
@@ -58,8 +59,8 @@ TEST(Sha256, KnowsTheTextForm)
 {
     const QString digest = Reference("abc");
     EXPECT_TRUE(IsSha256Text(digest));
-    for (const QString &bad : {QString(), digest.toUpper(), digest.left(63), digest + u'0',
-                               digest.left(63) + u'g'}) {
+    for (const QString &bad :
+         {QString(), digest.toUpper(), digest.left(63), digest + u'0', digest.left(63) + u'g'}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(IsSha256Text(bad));
     }

@@ -1,10 +1,10 @@
+#include "publish/ManifestPublisher.h"
 #include "catalogue/CatalogueManifest.h"
 #include "catalogue/ManifestXml.h"
 #include "catalogue/Utils.h"
 #include "platform/Minisign.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
-#include "publish/ManifestPublisher.h"
 #include "support/MinisignKey.h"
 #include "support/QtPrinting.h"
 
@@ -78,8 +78,8 @@ protected:
         const pugi::xml_document manifest = Manifest();
         QStringList entries;
         for (const pugi::xml_node entry : ChildElements(manifest.document_element().child("Updater")))
-            entries << UpdateFileName(RequiredAttribute(entry, "url")) + u' ' + RequiredAttribute(entry, "hash") + u' ' +
-                           RequiredAttribute(entry, "sha256");
+            entries << UpdateFileName(RequiredAttribute(entry, "url")) + u' ' +
+                           RequiredAttribute(entry, "hash") + u' ' + RequiredAttribute(entry, "sha256");
         for (const pugi::xml_node product : ChildElements(ProductsElement(manifest))) {
             for (const pugi::xml_node entry : ChildElements(product))
                 entries << QDir(folder).relativeFilePath(*CatalogueFileLocalPath(entry, folder)) + u' ' +
@@ -110,7 +110,8 @@ protected:
         const QString folder = installation.path();
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        for (const char *path : {"Scripts/planner.lua", "Config/user.ini", "Scripts/pt/planner.lua", "Plugins/radar.dll"})
+        for (const char *path :
+             {"Scripts/planner.lua", "Config/user.ini", "Scripts/pt/planner.lua", "Plugins/radar.dll"})
             WriteAll(folder + u'/' + QString::fromUtf8(path), ReadAll(Release(QString::fromUtf8(path))));
         return folder;
     }
@@ -128,27 +129,31 @@ protected:
 
 TEST_F(ManifestPublisher, WritesTheHashesTheUpdaterComputesAndAddsNewFiles)
 {
-    const TPublicationReport report =
-        PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner"), false, QStringLiteral("/files/")});
+    const TPublicationReport report = PublishManifest(
+        release.path(), manifestPath, {QStringLiteral("Planner"), false, QStringLiteral("/files/")});
     EXPECT_EQ(report.added, QStringList{QStringLiteral("Plugins/radar.dll")});
     EXPECT_EQ(report.updated.size(), 5);
-    EXPECT_EQ(Entries(release.path()),
-              (QStringList{Expected(QStringLiteral("Varnix Updater.exe"), Release(QStringLiteral("Varnix Updater.exe"))),
-                           Expected(QStringLiteral("updater.exe"), Release(QStringLiteral("updater.exe"))),
-                           Expected(QStringLiteral("Scripts/planner.lua"), Release(QStringLiteral("Scripts/planner.lua"))),
-                           QStringLiteral("Config/user.ini 0 ") + *FileSha256(Release(QStringLiteral("Config/user.ini"))),
-                           Expected(QStringLiteral("Plugins/radar.dll"), Release(QStringLiteral("Plugins/radar.dll"))),
-                           Expected(QStringLiteral("Scripts/pt/planner.lua"),
-                                    Release(QStringLiteral("Scripts/pt/planner.lua")))}));
+    EXPECT_EQ(
+        Entries(release.path()),
+        (QStringList{
+            Expected(QStringLiteral("Varnix Updater.exe"), Release(QStringLiteral("Varnix Updater.exe"))),
+            Expected(QStringLiteral("updater.exe"), Release(QStringLiteral("updater.exe"))),
+            Expected(QStringLiteral("Scripts/planner.lua"), Release(QStringLiteral("Scripts/planner.lua"))),
+            QStringLiteral("Config/user.ini 0 ") + *FileSha256(Release(QStringLiteral("Config/user.ini"))),
+            Expected(QStringLiteral("Plugins/radar.dll"), Release(QStringLiteral("Plugins/radar.dll"))),
+            Expected(QStringLiteral("Scripts/pt/planner.lua"),
+                     Release(QStringLiteral("Scripts/pt/planner.lua")))}));
     const pugi::xml_document manifest = Manifest();
     const pugi::xml_node added = ProductsElement(manifest).first_child().last_child();
     EXPECT_STREQ(added.attribute("url").value(), "/files/Plugins/radar.dll");
     // What was not published stays as it was.
     const QString text = QString::fromUtf8(ReadAll(manifestPath));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- the maker's catalogue -->")));
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- the maker's catalogue -->")));
     EXPECT_TRUE(text.contains(QStringLiteral("note=\"kept\""))) << text.toStdString();
     EXPECT_STREQ(ProductsElement(manifest).last_child().attribute("info").value(), "Planeja\trotas.");
-    EXPECT_TRUE(text.contains(QStringLiteral("\n      <File save=\"Plugins/radar.dll\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n      <File save=\"Plugins/radar.dll\"")))
+        << text.toStdString();
 
     EXPECT_EQ(Listed(Install()), QStringList());
 }
@@ -167,7 +172,8 @@ TEST_F(ManifestPublisher, AChangedFileChangesExactlyItsEntry)
         if (after[i] != before[i])
             changed << after[i];
     }
-    EXPECT_EQ(changed, QStringList{Expected(QStringLiteral("Plugins/radar.dll"), Release(QStringLiteral("Plugins/radar.dll")))});
+    EXPECT_EQ(changed, QStringList{Expected(QStringLiteral("Plugins/radar.dll"),
+                                            Release(QStringLiteral("Plugins/radar.dll")))});
     EXPECT_EQ(Listed(installed), QStringList{QStringLiteral("Plugins/radar.dll")});
 }
 
@@ -176,7 +182,8 @@ TEST_F(ManifestPublisher, DropsEntriesOfGoneFilesOnlyWhenPruning)
     QFile::remove(Release(QStringLiteral("Scripts/pt/planner.lua")));
     QFile::remove(Release(QStringLiteral("updater.exe")));
     const TPublicationReport kept = PublishManifest(release.path(), manifestPath, {});
-    EXPECT_EQ(kept.missing, (QStringList{QStringLiteral("updater.exe"), QStringLiteral("Scripts/pt/planner.lua")}));
+    EXPECT_EQ(kept.missing,
+              (QStringList{QStringLiteral("updater.exe"), QStringLiteral("Scripts/pt/planner.lua")}));
     EXPECT_EQ(kept.leftOut, QStringList{QStringLiteral("Plugins/radar.dll")});
     EXPECT_TRUE(ReadAll(manifestPath).contains("Scripts/pt/planner.lua"));
 
@@ -186,7 +193,8 @@ TEST_F(ManifestPublisher, DropsEntriesOfGoneFilesOnlyWhenPruning)
     EXPECT_FALSE(text.contains(QStringLiteral("pt/planner.lua")));
     EXPECT_FALSE(text.contains(QStringLiteral("/self/updater.exe")));
     // The product stays, empty; no blank line is left where the entry was.
-    EXPECT_TRUE(text.contains(QStringLiteral("info=\"Planeja&#09;rotas.\">\n    </Product>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("info=\"Planeja&#09;rotas.\">\n    </Product>")))
+        << text.toStdString();
 }
 
 TEST_F(ManifestPublisher, RefusesBadInputAndLeavesTheManifestAsItWas)
@@ -199,29 +207,34 @@ TEST_F(ManifestPublisher, RefusesBadInputAndLeavesTheManifestAsItWas)
         QString error;
     } cases[] = {
         {"an entry leading out of the folder",
-         [&] { WriteAll(manifestPath, QByteArray(Skeleton).replace("Config/user.ini", "Config/../../x.ini")); },
+         [&] {
+             WriteAll(manifestPath, QByteArray(Skeleton).replace("Config/user.ini", "Config/../../x.ini"));
+         },
          QStringLiteral("The entry with save=\"Config/../../x.ini\" leads out of the release folder.")},
         {"a file linked from outside",
          [&] {
              QFile::remove(Release(QStringLiteral("Plugins/radar.dll")));
-             QFile::link(elsewhere.filePath(QStringLiteral("secret")), Release(QStringLiteral("Plugins/radar.dll")));
+             QFile::link(elsewhere.filePath(QStringLiteral("secret")),
+                         Release(QStringLiteral("Plugins/radar.dll")));
          },
-         QStringLiteral("The release file %1 leads out of the release folder.").arg(Release(QStringLiteral("Plugins/radar.dll")))},
+         QStringLiteral("The release file %1 leads out of the release folder.")
+             .arg(Release(QStringLiteral("Plugins/radar.dll")))},
         {"a file name the updater refuses",
          [&] { WriteAll(Release(QStringLiteral("Plugins/a:b.dll")), "x"); },
-         QStringLiteral("The release file %1 has a name the updater refuses to write.").arg(Release(QStringLiteral("Plugins/a:b.dll")))},
-        {"a manifest that does not parse",
-         [&] { WriteAll(manifestPath, "<Catalogue><Products>"); },
-         QStringLiteral("The manifest \"%1\" cannot be read: XML parse error: Start-end tags mismatch at line 1, "
-                        "column 21").arg(manifestPath)},
+         QStringLiteral("The release file %1 has a name the updater refuses to write.")
+             .arg(Release(QStringLiteral("Plugins/a:b.dll")))},
+        {"a manifest that does not parse", [&] { WriteAll(manifestPath, "<Catalogue><Products>"); },
+         QStringLiteral(
+             "The manifest \"%1\" cannot be read: XML parse error: Start-end tags mismatch at line 1, "
+             "column 21")
+             .arg(manifestPath)},
         {"not a catalogue manifest",
          [&] { WriteAll(manifestPath, "<QuorvatinUpdate><PR0/></QuorvatinUpdate>"); },
          QStringLiteral("Manifest format error: element \"Products\" is missing")},
         {"an entry without save",
          [&] { WriteAll(manifestPath, QByteArray(Skeleton).replace("save=\"Config/user.ini\"", "")); },
          QStringLiteral("Manifest format error: element \"File\" has no attribute \"save\"")},
-        {"no release folder",
-         [&] { QDir(release.path()).removeRecursively(); },
+        {"no release folder", [&] { QDir(release.path()).removeRecursively(); },
          QStringLiteral("The release folder %1 does not exist.").arg(release.path())},
     };
     for (const auto &entry : cases) {
@@ -255,18 +268,23 @@ TEST_F(ManifestPublisher, SignsWithMinisignSoThatMinisignAndTheUpdaterVerify)
     const test::MinisignKey maker;
     PublishManifest(release.path(), manifestPath, {}, maker.SecretKeyFile());
     const QString publicKey = maker.PublicKeyLine();
-    EXPECT_TRUE(test::RunMinisign({QStringLiteral("-V"), QStringLiteral("-P"), publicKey, QStringLiteral("-m"), manifestPath}));
+    EXPECT_TRUE(test::RunMinisign(
+        {QStringLiteral("-V"), QStringLiteral("-P"), publicKey, QStringLiteral("-m"), manifestPath}));
     const TMinisignVerification verification =
-        VerifyMinisign(*ParseMinisignPublicKey(publicKey), ReadAll(manifestPath), ReadAll(manifestPath + QStringLiteral(".minisig")));
+        VerifyMinisign(*ParseMinisignPublicKey(publicKey), ReadAll(manifestPath),
+                       ReadAll(manifestPath + QStringLiteral(".minisig")));
     EXPECT_EQ(verification.check, TSignatureCheck::Verified);
-    EXPECT_TRUE(verification.trustedComment.contains(QStringLiteral("\tfile:updater.xml"))) << verification.trustedComment.toStdString();
+    EXPECT_TRUE(verification.trustedComment.contains(QStringLiteral("\tfile:updater.xml")))
+        << verification.trustedComment.toStdString();
     EXPECT_TRUE(verification.timestamp.has_value());
 
     // A key minisign cannot use signs nothing and changes nothing.
     const QByteArray manifest = ReadAll(manifestPath);
     const QByteArray signature = ReadAll(manifestPath + QStringLiteral(".minisig"));
     WriteAll(Release(QStringLiteral("Plugins/radar.dll")), "radar 2");
-    EXPECT_THROW(PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner")}, outside.filePath(QStringLiteral("no.key"))), TError);
+    EXPECT_THROW(PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner")},
+                                 outside.filePath(QStringLiteral("no.key"))),
+                 TError);
     EXPECT_EQ(ReadAll(manifestPath), manifest);
     EXPECT_EQ(ReadAll(manifestPath + QStringLiteral(".minisig")), signature);
 }

@@ -42,16 +42,17 @@ TEST(PublishCommand, PublishesSignsAndReportsFromTheCommandLine)
                        "<F save=\"gone.dll\" hash=\"1\" url=\"/gone.dll\"/></P></Products></Catalogue>");
 
     const TRun run = Publish({QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--prune"),
-                             QStringLiteral("--sign"), maker.SecretKeyFile(), release.path(), manifest});
+                              QStringLiteral("--sign"), maker.SecretKeyFile(), release.path(), manifest});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.output, QStringLiteral("added a.dll\npruned gone.dll\n"));
-    EXPECT_TRUE(test::RunMinisign({QStringLiteral("-V"), QStringLiteral("-P"), maker.PublicKeyLine(),
-                                   QStringLiteral("-m"), manifest}));
+    EXPECT_TRUE(test::RunMinisign(
+        {QStringLiteral("-V"), QStringLiteral("-P"), maker.PublicKeyLine(), QStringLiteral("-m"), manifest}));
 
     const TRun missing = Publish({release.path(), site.filePath(QStringLiteral("none.xml"))});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.errors.startsWith(QStringLiteral("varnix-publish: The manifest \"%1\" cannot be read: ")
-                                              .arg(site.filePath(QStringLiteral("none.xml")))))
+    EXPECT_TRUE(
+        missing.errors.startsWith(QStringLiteral("varnix-publish: The manifest \"%1\" cannot be read: ")
+                                      .arg(site.filePath(QStringLiteral("none.xml")))))
         << missing.errors.toStdString();
 
     EXPECT_EQ(Publish({release.path()}).exitCode, 2);

@@ -18,12 +18,13 @@ TEST(HelperCommandLine, QuotesEveryPathAndPassesTheProcessIdBare)
          QStringLiteral("\"/opt/tools/Settings/SelfUpdate/updater.exe\" \"/opt/tools/Varnix Updater\" "
                         "\"/opt/tools/Settings/SelfUpdate/Varnix-new.exe\" 4242")},
         {"spaces in every folder", QStringLiteral("/my programs/up date/renamed.exe"), 7,
-         QStringLiteral("\"/my programs/up date/Settings/SelfUpdate/updater.exe\" \"/my programs/up date/renamed.exe\" "
-                        "\"/my programs/up date/Settings/SelfUpdate/Varnix-new.exe\" 7")},
+         QStringLiteral(
+             "\"/my programs/up date/Settings/SelfUpdate/updater.exe\" \"/my programs/up date/renamed.exe\" "
+             "\"/my programs/up date/Settings/SelfUpdate/Varnix-new.exe\" 7")},
     };
     for (const Case &c : cases) {
-        const QString line =
-            WindowsCommandLine(HelperPath(c.program), HelperArguments(c.program, NewBuildPath(c.program), c.processId));
+        const QString line = WindowsCommandLine(
+            HelperPath(c.program), HelperArguments(c.program, NewBuildPath(c.program), c.processId));
         EXPECT_EQ(line, c.expected) << c.name;
     }
 }

@@ -11,7 +11,8 @@ namespace {
 unsigned char *Bytes(QByteArray &data) { return reinterpret_cast<unsigned char *>(data.data()); }
 } // namespace
 
-TestSigningKey::TestSigningKey() : FPublic(crypto_sign_PUBLICKEYBYTES, '\0'), FSecret(crypto_sign_SECRETKEYBYTES, '\0')
+TestSigningKey::TestSigningKey()
+    : FPublic(crypto_sign_PUBLICKEYBYTES, '\0'), FSecret(crypto_sign_SECRETKEYBYTES, '\0')
 {
     if (sodium_init() < 0)
         qFatal("libsodium cannot start");
@@ -21,7 +22,8 @@ TestSigningKey::TestSigningKey() : FPublic(crypto_sign_PUBLICKEYBYTES, '\0'), FS
 QString TestSigningKey::Sign(const QByteArray &content) const
 {
     QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(Bytes(signature), nullptr, reinterpret_cast<const unsigned char *>(content.constData()),
+    crypto_sign_detached(Bytes(signature), nullptr,
+                         reinterpret_cast<const unsigned char *>(content.constData()),
                          static_cast<unsigned long long>(content.size()),
                          reinterpret_cast<const unsigned char *>(FSecret.constData()));
     return QString::fromLatin1(signature.toBase64());

@@ -19,7 +19,6 @@ private:
     QByteArray FSecret;
 };
 
-
 // A script that, when run, writes `marker` beside itself: lets a test see
 // which build was started.
 QByteArray MarkerScript(const QString &marker);

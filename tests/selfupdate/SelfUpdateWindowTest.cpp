@@ -1,8 +1,10 @@
 #include "SelfUpdateSupport.h"
-#include "window/frmMain.h"
 #include "catalogue/Utils.h"
+#include "support/FileHashes.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MinisignKey.h"
 #include "support/TestServices.h"
+#include "window/frmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,8 +36,9 @@ QByteArray HashOf(const QByteArray &content)
 struct Published {
     QByteArray url;
     QByteArray content;
-    QByteArray hash;      // empty: no hash attribute
-    QByteArray signature; // empty: no signature attribute
+    QByteArray hash;        // empty: no hash attribute
+    QByteArray signature;   // empty: no signature attribute
+    QByteArray sha256 = {}; // empty: no sha256 attribute
 
     static Published Of(const QByteArray &url, const QByteArray &content)
     {
@@ -48,6 +51,8 @@ struct Published {
             element += " hash=\"" + hash + "\"";
         if (!signature.isEmpty())
             element += " signature=\"" + signature + "\"";
+        if (!sha256.isEmpty())
+            element += " sha256=\"" + sha256 + "\"";
         return element + "/>";
     }
 };
@@ -73,16 +78,27 @@ class SelfUpdateWindow : public ::testing::Test {
 protected:
     void SetUp() override { program.WriteFile(QStringLiteral("Varnix Updater"), OldBuild); }
 
-    void Publish(const std::vector<Published> &files)
+    // Serves the files and the manifest that names them; the manifest.
+    QByteArray Publish(const std::vector<Published> &files)
     {
         QByteArray updater = "<Updater>";
         for (const Published &file : files) {
             updater += file.Element();
             server.Serve(QByteArray(file.url).replace(' ', "%20"), test::Route::Ok(file.content));
         }
-        PublishManifest("<catalogue><Products/>" + updater + "</Updater></catalogue>");
+        const QByteArray manifest = "<catalogue><Products/>" + updater + "</Updater></catalogue>";
+        PublishManifest(manifest);
+        return manifest;
     }
-    void PublishManifest(const QByteArray &manifest) { server.Serve("/updater.xml", test::Route::Ok(manifest)); }
+    // The same, with the manifest signed by `maker`.
+    void PublishSigned(const std::vector<Published> &files, const test::MinisignKey &maker)
+    {
+        server.Serve("/updater.xml.minisig", test::Route::Ok(maker.Sign(Publish(files))));
+    }
+    void PublishManifest(const QByteArray &manifest)
+    {
+        server.Serve("/updater.xml", test::Route::Ok(manifest));
+    }
 
     // Creates the window as the program start does; true when it handed
     // over to the helper.
@@ -92,6 +108,7 @@ protected:
         AppServices services = program.Services(server.Host(), server.Host());
         services.boxes = &boxes;
         services.updatePublicKey = publicKey;
+        services.manifestKey = manifestKey;
         if (starter)
             services.processes = starter;
         TmainForm form(services);
@@ -100,7 +117,8 @@ protected:
 
     int QuestionsAsked() const
     {
-        return static_cast<int>(std::count_if(program.boxes.shown.begin(), program.boxes.shown.end(), IsQuestion));
+        return static_cast<int>(
+            std::count_if(program.boxes.shown.begin(), program.boxes.shown.end(), IsQuestion));
     }
     // The texts of the "Update failed" boxes, in order.
     QStringList Failures() const
@@ -123,6 +141,7 @@ protected:
     test::LoopbackHttpServer server;
     AnsweringBoxes boxes{program.boxes};
     QString publicKey;
+    QString manifestKey;
     ProcessStarter *starter = nullptr; // none: the recording one
 };
 } // namespace
@@ -145,7 +164,8 @@ TEST_F(SelfUpdateWindow, OffersNothingWithoutANewerBuildOfBothFiles)
         {"running build is the published one", manifestOf({Helper, current})},
         {"helper entry without build entry", manifestOf({Helper})},
         {"build entry without helper entry", manifestOf({Build})},
-        {"another file's name only ends like the helper", manifestOf({Published::Of("/my-updater.exe", "x"), Build})},
+        {"another file's name only ends like the helper",
+         manifestOf({Published::Of("/my-updater.exe", "x"), Build})},
         {"no Updater element", "<catalogue><Products/></catalogue>"},
         {"empty document", ""},
     };
@@ -172,7 +192,8 @@ TEST_F(SelfUpdateWindow, AsksWithTheInformationBoxAndDoesNothingOnNoUntilTheNext
     EXPECT_EQ(question.defaultButton, QMessageBox::No);
     EXPECT_NE(question.owner, nullptr);
     for (const auto &request : server.Requests())
-        EXPECT_TRUE(request.path.endsWith("/updater.xml")) << "only manifests are fetched: " << request.path.toStdString();
+        EXPECT_TRUE(request.path.endsWith("/updater.xml"))
+            << "only manifests are fetched: " << request.path.toStdString();
     EXPECT_TRUE(program.processes.started.empty());
 
     EXPECT_FALSE(Start(QMessageBox::No));
@@ -225,7 +246,8 @@ TEST_F(SelfUpdateWindow, AFailedDownloadOrCheckEndsWithItsTextAndNoHandOver)
         Publish(c.files);
         EXPECT_FALSE(Start()) << c.name;
         ASSERT_EQ(Failures().size(), 1) << c.name;
-        EXPECT_TRUE(Failures().front().contains(c.failure)) << c.name << ": " << Failures().front().toStdString();
+        EXPECT_TRUE(Failures().front().contains(c.failure))
+            << c.name << ": " << Failures().front().toStdString();
         EXPECT_EQ(program.boxes.shown.back().icon, QMessageBox::Critical) << c.name;
     }
     EXPECT_TRUE(program.processes.started.empty());
@@ -251,9 +273,10 @@ TEST_F(SelfUpdateWindow, ABuildThatDoesNotArriveIsReportedTwice)
     server.Serve("/files/1.3/Varnix%20Updater.exe", test::Route::Status(404));
     EXPECT_FALSE(Start());
     EXPECT_EQ(Failures(), QStringList{BuildFailed});
-    EXPECT_TRUE(std::any_of(program.boxes.shown.begin(), program.boxes.shown.end(), [](const MessageBoxRequest &box) {
-        return box.text.contains(QStringLiteral("HTTP 404"));
-    }));
+    EXPECT_TRUE(
+        std::any_of(program.boxes.shown.begin(), program.boxes.shown.end(), [](const MessageBoxRequest &box) {
+            return box.text.contains(QStringLiteral("HTTP 404"));
+        }));
     EXPECT_FALSE(QFileInfo::exists(UpdateFile(QStringLiteral("Varnix-new.exe"))));
     EXPECT_TRUE(program.processes.started.empty());
 }
@@ -300,7 +323,9 @@ TEST_F(SelfUpdateWindow, WithATrustedKeyOnlyBuildsSignedByItsOwnerAreStarted)
     const Case cases[] = {
         {"unsigned build", {helper, Build}, BuildFailed},
         {"build signed by another key", {helper, signedBy(Build, stranger, Build.content)}, BuildFailed},
-        {"build carrying the helper's signature", {helper, signedBy(Build, owner, Helper.content)}, BuildFailed},
+        {"build carrying the helper's signature",
+         {helper, signedBy(Build, owner, Helper.content)},
+         BuildFailed},
         {"unsigned helper", {Helper, build}, HelperFailed},
         {"helper with a malformed signature",
          {[&] {
@@ -320,6 +345,47 @@ TEST_F(SelfUpdateWindow, WithATrustedKeyOnlyBuildsSignedByItsOwnerAreStarted)
     EXPECT_TRUE(program.processes.started.empty());
 
     Publish({helper, build});
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(program.processes.started.size(), 1u);
+}
+
+// With the maker's manifest key the catalogue is read only when signed, and
+// every file of a new build must have the sha256 its entry names.
+TEST_F(SelfUpdateWindow, WithTheMakersManifestKeyTheNewBuildMustHaveItsSha256)
+{
+    const test::MinisignKey maker;
+    manifestKey = maker.PublicKeyLine();
+    const auto withSha256 = [](Published file, const QByteArray &of) {
+        file.sha256 = test::Sha256Of(of).toLatin1();
+        return file;
+    };
+    const Published helper = withSha256(Helper, Helper.content);
+    const Published build = withSha256(Build, Build.content);
+    Published forged = withSha256(Build, Build.content);
+    forged.content = test::WithCrc32Of("MZ evil", Build.content);
+    struct Case {
+        const char *name;
+        std::vector<Published> files;
+        QStringList failures;
+        int questions;
+    };
+    const Case cases[] = {
+        {"build with the CRC-32 but not the bytes", {helper, forged}, {BuildFailed}, 1},
+        {"build without sha256: the catalogue is refused", {helper, Build}, {}, 0},
+    };
+    for (const Case &c : cases) {
+        program.boxes.shown.clear();
+        PublishSigned(c.files, maker);
+        EXPECT_FALSE(Start()) << c.name;
+        EXPECT_EQ(Failures(), c.failures) << c.name;
+        EXPECT_EQ(QuestionsAsked(), c.questions) << c.name;
+    }
+    // Published anew, but signed no more: the old signature does not fit.
+    Publish({helper, build});
+    EXPECT_FALSE(Start()) << "a catalogue changed after signing";
+    EXPECT_TRUE(program.processes.started.empty());
+
+    PublishSigned({helper, build}, maker);
     EXPECT_TRUE(Start());
     EXPECT_EQ(program.processes.started.size(), 1u);
 }
@@ -361,13 +427,16 @@ TEST_F(SelfUpdateWindow, TheRealHelperReplacesTheOldBuildAndTheNewBuildAsksNothi
     starter = &realStarter;
 
     ASSERT_TRUE(Start());
-    EXPECT_EQ(program.ReadFile(QStringLiteral("Varnix Updater")), OldBuild) << "replaced while the updater ran";
+    EXPECT_EQ(program.ReadFile(QStringLiteral("Varnix Updater")), OldBuild)
+        << "replaced while the updater ran";
     updater.kill();
     updater.waitForFinished();
 
-    EXPECT_TRUE(test::WaitUntil([&] { return QFileInfo::exists(program.PathOf(QStringLiteral("new-started"))); }));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return QFileInfo::exists(program.PathOf(QStringLiteral("new-started"))); }));
     EXPECT_EQ(program.ReadFile(QStringLiteral("Varnix Updater")), newBuild.content);
-    EXPECT_TRUE(test::WaitUntil([&] { return QDir(program.PathOf(QStringLiteral("Settings/SelfUpdate"))).isEmpty(); }));
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return QDir(program.PathOf(QStringLiteral("Settings/SelfUpdate"))).isEmpty(); }));
 
     EXPECT_FALSE(Start());
     EXPECT_EQ(QuestionsAsked(), 1);

@@ -25,7 +25,10 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(VARNIX_HELPER_FILE), helper));
     }
 
-    QString Path(const QString &relative) const { return root.filePath(QStringLiteral("my programs/") + relative); }
+    QString Path(const QString &relative) const
+    {
+        return root.filePath(QStringLiteral("my programs/") + relative);
+    }
     static void Write(const QString &path, const QByteArray &content)
     {
         QFile file(path);
@@ -86,8 +89,8 @@ QString EndedProcessId()
 
 TEST_F(UpdateHelper, WaitsForTheUpdaterThenReplacesItAndStartsTheNewBuild)
 {
-    const auto programPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto programPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QFile::setPermissions(program, programPermissions);
     QFile::setPermissions(newBuild, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess updater;
@@ -103,7 +106,8 @@ TEST_F(UpdateHelper, WaitsForTheUpdaterThenReplacesItAndStartsTheNewBuild)
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     EXPECT_EQ(Read(program), NewBuild);
-    EXPECT_EQ(QFile::permissions(program) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), programPermissions);
+    EXPECT_EQ(QFile::permissions(program) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              programPermissions);
     EXPECT_TRUE(test::WaitUntil([&] { return QFile::exists(Path(QStringLiteral("new-started"))); }));
     // Nothing is left behind: no backup, no download, not the helper itself.
     EXPECT_EQ(ProgramFiles(), "Varnix Updater|new-started");
@@ -128,7 +132,8 @@ TEST_F(UpdateHelper, GivesUpWhenTheUpdaterDoesNotEnd)
     updater.kill();
     updater.waitForFinished();
     EXPECT_NE(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("did not end in time"))) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("did not end in time")))
+        << outcome.errors.toStdString();
     EXPECT_EQ(Read(program), OldBuild);
     EXPECT_EQ(Read(newBuild), NewBuild);
 }
@@ -138,7 +143,8 @@ TEST_F(UpdateHelper, PutsTheOldBuildBackAndStartsItWhenTheNewOneCannotStart)
     Write(newBuild, "#!/nonexistent/interpreter\n");
     const auto outcome = Run(EndedProcessId());
     EXPECT_NE(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("could not be started"))) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("could not be started")))
+        << outcome.errors.toStdString();
     EXPECT_EQ(Read(program), OldBuild);
     EXPECT_TRUE(test::WaitUntil([&] { return QFile::exists(Path(QStringLiteral("old-started"))); }));
     EXPECT_EQ(ProgramFiles(), "Varnix Updater|old-started");
@@ -164,7 +170,9 @@ TEST_F(UpdateHelper, RefusesFilesOutsideTheSelfUpdateFolderAndBadArguments)
         {"new build through a link", helper, {program, link, ended}},
         {"new build given as the helper", helper, {program, helper, ended}},
         {"relative program path", helper, {QStringLiteral("Varnix Updater"), newBuild, ended}},
-        {"helper outside the self-update folder", QStringLiteral(VARNIX_HELPER_FILE), {program, newBuild, ended}},
+        {"helper outside the self-update folder",
+         QStringLiteral(VARNIX_HELPER_FILE),
+         {program, newBuild, ended}},
         {"process id not a number", helper, {program, newBuild, QStringLiteral("12a")}},
         {"process id zero", helper, {program, newBuild, QStringLiteral("0")}},
         {"argument missing", helper, {program, newBuild}},

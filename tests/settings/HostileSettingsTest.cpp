@@ -20,8 +20,8 @@ const QByteArray InitialBytes = "<config>\r\n  <products>\r\n  </products>\r\n</
 // A valid list of about 50 MB: many products, each with one excluded file.
 QByteArray HugeValidList()
 {
-    const QByteArray product =
-        "<product name=\"Product %\" language=\"en\"><filestoignore><file name=\"x.dll\"/></filestoignore></product>\n";
+    const QByteArray product = "<product name=\"Product %\" language=\"en\"><filestoignore><file "
+                               "name=\"x.dll\"/></filestoignore></product>\n";
     QByteArray list = "<config><products>\n";
     list.reserve(51 * 1024 * 1024);
     for (int k = 0; list.size() < 50 * 1024 * 1024; ++k)
@@ -40,7 +40,8 @@ protected:
     }
     QStringList SettingsFolder() const
     {
-        return QDir(servers.program.PathOf(QStringLiteral("Settings"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(servers.program.PathOf(QStringLiteral("Settings")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
     ProductServers servers;
@@ -68,7 +69,8 @@ TEST_F(HostileSettings, AnUnusableListIsKeptAsideAndAFreshOneStarts)
         const auto form = servers.Open();
         ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
         EXPECT_EQ(servers.program.boxes.shown[0].icon, QMessageBox::Warning);
-        EXPECT_TRUE(servers.program.boxes.shown[0].text.startsWith(QStringLiteral("The settings file could not be read")));
+        EXPECT_TRUE(servers.program.boxes.shown[0].text.startsWith(
+            QStringLiteral("The settings file could not be read")));
         const QStringList files = SettingsFolder();
         ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
         EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Settings/") + files[1]), c.content);
@@ -123,7 +125,8 @@ TEST_F(HostileSettings, WithoutAStoreTheWindowStillAnswers)
     ASSERT_TRUE(QDir(servers.program.Folder()).mkpath(ConfigFile));
     const auto form = servers.Open();
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
-    EXPECT_TRUE(servers.program.boxes.shown[0].text.startsWith(QStringLiteral("Cannot read the settings file")))
+    EXPECT_TRUE(
+        servers.program.boxes.shown[0].text.startsWith(QStringLiteral("Cannot read the settings file")))
         << servers.program.boxes.shown[0].text.toStdString();
 
     QTest::mouseClick(Controls(*form).btnCheck, Qt::LeftButton);

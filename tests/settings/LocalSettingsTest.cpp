@@ -121,8 +121,10 @@ TEST_F(LocalSettingsTest, DeletingRemovesFirstMatchAndDeclaresUtf8)
                 "</filestoignore></product></products></config>");
     TLocalSettings store(ConfigPath());
     store.DeleteFileIgnore(En, QStringLiteral("P"), QStringLiteral("x"));
-    EXPECT_EQ(Ignored(store, En, QStringLiteral("P")), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
-    EXPECT_TRUE(FileBytes().startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>")) << FileBytes().constData();
+    EXPECT_EQ(Ignored(store, En, QStringLiteral("P")),
+              (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_TRUE(FileBytes().startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"))
+        << FileBytes().constData();
 
     // A name that is not listed still rewrites the file, declaration kept once.
     store.DeleteFileIgnore(En, QStringLiteral("P"), QStringLiteral("absent"));
@@ -155,7 +157,8 @@ TEST_F(LocalSettingsTest, EntryWithoutNameIsReportedByElementAndAttribute)
 {
     WriteConfig("<config><products>"
                 "<product language=\"en\"/>" // never matches
-                "<product name=\"P\" language=\"en\"><filestoignore><file name=\"a\"/><file/></filestoignore></product>"
+                "<product name=\"P\" language=\"en\"><filestoignore><file "
+                "name=\"a\"/><file/></filestoignore></product>"
                 "</products></config>");
     TLocalSettings store(ConfigPath());
     try {
@@ -218,5 +221,6 @@ TEST_F(LocalSettingsTest, FailedSaveRaisesKeepsOldFileAndChangeInMemory)
     store.AddFileIgnore(En, Bot, QStringLiteral("third"));
     EXPECT_EQ(Ignored(TLocalSettings(ConfigPath()), En, Bot),
               (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
-    EXPECT_EQ(SettingsFolderEntries(), QStringList{QStringLiteral("updaterConfig.xml")}) << "no temporary left";
+    EXPECT_EQ(SettingsFolderEntries(), QStringList{QStringLiteral("updaterConfig.xml")})
+        << "no temporary left";
 }

@@ -1,5 +1,5 @@
-#include "platform/TError.h"
 #include "settings/ManifestTimestamps.h"
+#include "platform/TError.h"
 #include "support/HostileFiles.h"
 
 #include <QDir>
@@ -39,10 +39,11 @@ TEST_F(ManifestTimestamps, RefusesOnlyTimestampsOlderThanTheNewestAccepted)
     EXPECT_TRUE(store.Decide(Bot, 5).accepted) << "each manifest on its own";
     const TTimestampDecision replayed = store.Decide(Catalogue, 999);
     EXPECT_FALSE(replayed.accepted);
-    EXPECT_EQ(replayed.refusal,
-              QStringLiteral("The manifest /updater.xml is older than one accepted before: it was signed at "
-                             "1970-01-01 00:16:39 UTC, the one accepted before at 1970-01-01 00:16:40 UTC. Someone "
-                             "may be serving an outdated manifest; nothing was changed."));
+    EXPECT_EQ(
+        replayed.refusal,
+        QStringLiteral("The manifest /updater.xml is older than one accepted before: it was signed at "
+                       "1970-01-01 00:16:39 UTC, the one accepted before at 1970-01-01 00:16:40 UTC. Someone "
+                       "may be serving an outdated manifest; nothing was changed."));
 }
 
 TEST_F(ManifestTimestamps, KeepsTheValuesInTheSettingsFolderForEveryReader)

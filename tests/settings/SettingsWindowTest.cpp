@@ -1,10 +1,10 @@
-#include "window/frmMain.h"
 #include "support/TestServices.h"
+#include "window/frmMain.h"
 
+#include "support/ClosedPort.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 

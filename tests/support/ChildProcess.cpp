@@ -133,8 +133,9 @@ void ChildProcess::Kill()
 QString FindProgram(const QString &name)
 {
     const QString onPath = QStandardPaths::findExecutable(name);
-    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-                            : onPath;
+    return onPath.isEmpty()
+               ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+               : onPath;
 }
 
 } // namespace varnix::test

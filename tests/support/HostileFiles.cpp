@@ -12,7 +12,8 @@
 namespace varnix::test {
 
 namespace {
-const QFile::Permissions WritePermissions = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+const QFile::Permissions WritePermissions =
+    QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
 
 // Root is not bound by file permissions.
 bool RunningAsRoot() { return ::geteuid() == 0; }

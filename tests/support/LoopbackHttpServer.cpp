@@ -346,8 +346,8 @@ private:
         const QByteArray last = bytes.right(1);
         pollfd entry{FSocket, POLLOUT, 0};
         return ::poll(&entry, 1, LastByteWaitMs) > 0 &&
-               ::send(FSocket, last.constData(), static_cast<size_t>(last.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
-                   last.size();
+               ::send(FSocket, last.constData(), static_cast<size_t>(last.size()),
+                      MSG_NOSIGNAL | MSG_DONTWAIT) == last.size();
     }
 
     static QByteArray FileByte(const QString &path, qint64 offset)

@@ -44,8 +44,13 @@ QByteArray MinisignKey::SignFile(const QString &path, Kind kind, const QString &
 {
     const QString signature = FFolder.filePath(QStringLiteral("last.minisig"));
     QFile::remove(signature);
-    QStringList arguments{QStringLiteral("-S"), QStringLiteral("-s"), SecretKeyFile(), QStringLiteral("-x"),
-                          signature, QStringLiteral("-m"), path};
+    QStringList arguments{QStringLiteral("-S"),
+                          QStringLiteral("-s"),
+                          SecretKeyFile(),
+                          QStringLiteral("-x"),
+                          signature,
+                          QStringLiteral("-m"),
+                          path};
     if (kind == Kind::Legacy)
         arguments << QStringLiteral("-l");
     if (!trustedComment.isEmpty())

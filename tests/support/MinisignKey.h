@@ -19,9 +19,11 @@ public:
     // The content of the signature file that `minisign -S` writes for the
     // file; with a trusted comment of the caller's in place of minisign's
     // "timestamp:… file:…" when one is given. Empty when minisign failed.
-    QByteArray SignFile(const QString &path, Kind kind = Kind::Prehashed, const QString &trustedComment = {}) const;
+    QByteArray SignFile(const QString &path, Kind kind = Kind::Prehashed,
+                        const QString &trustedComment = {}) const;
     // The same for bytes that are not yet in a file.
-    QByteArray Sign(const QByteArray &content, Kind kind = Kind::Prehashed, const QString &trustedComment = {}) const;
+    QByteArray Sign(const QByteArray &content, Kind kind = Kind::Prehashed,
+                    const QString &trustedComment = {}) const;
 
 private:
     QTemporaryDir FFolder;

@@ -6,8 +6,8 @@
 #include "settings/LocalSettingsUnit.h"
 #include "support/WindowControls.h"
 
-#include <QCoreApplication>
 #include "support/ClosedPort.h"
+#include <QCoreApplication>
 
 namespace varnix::test {
 
@@ -52,7 +52,10 @@ void Choose(TmainForm &form, int index)
     QCoreApplication::processEvents();
 }
 
-int IndexOf(const TmainForm &form, const QString &product) { return Controls(form).cbSelectProduct->findText(product); }
+int IndexOf(const TmainForm &form, const QString &product)
+{
+    return Controls(form).cbSelectProduct->findText(product);
+}
 
 QStringList RowTexts(const TmainForm &form)
 {

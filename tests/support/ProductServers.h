@@ -1,7 +1,7 @@
 #pragma once
-#include "window/frmMain.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
+#include "window/frmMain.h"
 
 #include <memory>
 

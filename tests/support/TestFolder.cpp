@@ -6,7 +6,10 @@
 
 namespace varnix::test {
 
-TestFolder::TestFolder(const QString &parentFolder) : FFolder(parentFolder + QStringLiteral("/program-XXXXXX")) {}
+TestFolder::TestFolder(const QString &parentFolder)
+    : FFolder(parentFolder + QStringLiteral("/program-XXXXXX"))
+{
+}
 
 void TestFolder::WriteFile(const QString &relative, const QByteArray &content) const
 {

@@ -28,7 +28,8 @@ bool RecordingProcessStarter::StartDetached(const QString &program, const QStrin
     return failWith.isEmpty();
 }
 
-int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs)
+int RecordingTrayBalloons::Show(QSystemTrayIcon &icon, const QString &title, const QString &text,
+                                int timeoutMs)
 {
     if (failures > 0) {
         --failures;
@@ -55,7 +56,8 @@ AppServices TestProgram::Services(const QString &catalogueHost, const QString &b
             {},
             &balloons,
             timeouts,
-            std::chrono::milliseconds(10)};
+            std::chrono::milliseconds(10),
+            manifestKey};
 }
 
 } // namespace varnix::test

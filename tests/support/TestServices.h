@@ -75,6 +75,9 @@ public:
     // The window's transfer time-outs; a test may shorten them before it
     // makes the window. Retry pauses are always short in tests.
     HttpTimeouts timeouts;
+    // The maker's key the window's manifests must be signed with; none by
+    // default, as in a build without one.
+    QString manifestKey;
 };
 
 } // namespace varnix::test

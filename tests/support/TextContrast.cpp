@@ -15,7 +15,8 @@ double RelativeLuminance(const QColor &colour)
     const auto linear = [](double channel) {
         return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
 }
 
 double TextContrastIn(const QImage &image, const QRect &area)
@@ -26,9 +27,10 @@ double TextContrastIn(const QImage &image, const QRect &area)
             ++counts[image.pixel(x, y)];
     if (counts.isEmpty())
         return 0;
-    const QColor ground(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
-                                         [](const auto &a, const auto &b) { return a.second < b.second; })
-                            ->first);
+    const QColor ground(
+        std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](const auto &a, const auto &b) {
+            return a.second < b.second;
+        })->first);
     double best = 1;
     for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it)
         best = std::max(best, ContrastRatio(ground, QColor(*it)));
@@ -52,8 +54,10 @@ double PoorestTextContrast(QWidget &window)
     double poorest = 21;
     for (const QLabel *label : labels)
         if (label->isVisible() && !label->text().isEmpty())
-            poorest = std::min(poorest, TextContrastIn(image, QRect(label->mapTo(&window, QPoint()), label->size())
-                                                                  .intersected(image.rect())));
+            poorest = std::min(
+                poorest,
+                TextContrastIn(
+                    image, QRect(label->mapTo(&window, QPoint()), label->size()).intersected(image.rect())));
     return poorest;
 }
 

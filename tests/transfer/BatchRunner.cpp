@@ -1,5 +1,5 @@
-#include "window/frmMain.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,13 @@
-#include "platform/SharedFileReader.h"
 #include "transfer/BodyVerification.h"
+#include "platform/SharedFileReader.h"
+#include "support/FileHashes.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace varnix;
+using varnix::test::Sha256Of;
 
 namespace {
 // A part resumed from an earlier run: its bytes on disk and the rest as it
@@ -14,28 +15,22 @@ namespace {
 TEST(BodyVerification, CoversTheBytesAlreadyInAResumedPart)
 {
     const QByteArray body = QByteArray(100000, 'x') + "tail";
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    const QString digest = Sha256Of(body);
     QTemporaryDir folder;
     QFile part(folder.filePath(QStringLiteral("part")));
     ASSERT_TRUE(part.open(QIODevice::WriteOnly));
     part.write(body.first(70000));
     part.close();
 
-    for (const auto &[expected, matches] : {std::pair{std::optional(digest), true},
-                                            std::pair{std::optional(digest.left(63) + u'0'), false},
-                                            std::pair{std::optional<QString>(), true}}) {
+    for (const auto &[expected, matches] :
+         {std::pair{std::optional(digest), true}, std::pair{std::optional(digest.left(63) + u'0'), false},
+          std::pair{std::optional<QString>(), true}}) {
         TBodyVerification verification(expected);
         TSharedFileReader existing(part.fileName());
         verification.AddRest(existing);
         verification.Add(QByteArrayView(body).sliced(70000));
         EXPECT_EQ(verification.Matches(), matches);
     }
-}
-
-QString Sha256Of(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 // Large bodies are hashed on a thread of their own; the digest is the same,

@@ -1,15 +1,15 @@
-#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
+#include "support/ClosedPort.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -139,7 +139,8 @@ TEST_F(Fetch, BothModesIdentifyThemselvesAndBypassCaches)
     FetchText("/doc.xml", text);
     FetchFile(server.Host(), "/file.bin");
     const auto all = server.Requests();
-    const std::vector<test::RecordedRequest> requests(all.begin() + static_cast<std::ptrdiff_t>(atStart), all.end());
+    const std::vector<test::RecordedRequest> requests(all.begin() + static_cast<std::ptrdiff_t>(atStart),
+                                                      all.end());
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("User-Agent"), "VarnixUpdater");
     EXPECT_EQ(requests[1].Header("User-Agent"), "ZoruvirazoDezarod");

@@ -1,15 +1,15 @@
-#include "window/frmMain.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
 #include <QDir>
-#include <cerrno>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -167,7 +167,8 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("missing.dll"), QStringLiteral("blocked.dll")}));
     for (int i = 0; i < Controls(form).memFiles->count(); ++i)
         EXPECT_EQ(Controls(form).memFiles->item(i)->checkState(), Qt::Checked);
-    EXPECT_EQ(Controls(form).lblStatus->text(), QStringLiteral("Some downloads failed. Failed files remain selected."));
+    EXPECT_EQ(Controls(form).lblStatus->text(),
+              QStringLiteral("Some downloads failed. Failed files remain selected."));
     EXPECT_EQ(Controls(form).ProgressBar1->value(), 0);
     EXPECT_EQ(form.FileProgress(QStringLiteral("missing.dll")), std::nullopt);
     EXPECT_EQ(program.ReadFile(QStringLiteral("missing.dll")), "old");
@@ -200,7 +201,8 @@ TEST_F(Batch, OneJobPerDestinationAndOneNameInTwoFolders)
     AddRow(QStringLiteral("same.dll"));
     AddRow(QStringLiteral("SAME.DLL"));
     Queue(QStringLiteral("same.dll"), QStringLiteral("one"));
-    form.QueueDownload(server.Host(), QStringLiteral("/elsewhere"), program.PathOf(QStringLiteral("ONE/SAME.dll")));
+    form.QueueDownload(server.Host(), QStringLiteral("/elsewhere"),
+                       program.PathOf(QStringLiteral("ONE/SAME.dll")));
     Queue(QStringLiteral("same.dll"), QStringLiteral("two"));
     ASSERT_EQ(form.DownloadJobs.size(), 2);
 
@@ -283,7 +285,8 @@ TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
 
     for (int i = 0; i < Files; ++i) {
         server.Serve("/f" + QByteArray::number(i), Route::Ok("fresh"));
-        form.QueueDownload(server.Host(), QStringLiteral("/f%1").arg(i), program.PathOf(QStringLiteral("f%1").arg(i)));
+        form.QueueDownload(server.Host(), QStringLiteral("/f%1").arg(i),
+                           program.PathOf(QStringLiteral("f%1").arg(i)));
     }
     EXPECT_TRUE(form.RunDownloadBatch());
     for (int i = 0; i < Files; ++i) {

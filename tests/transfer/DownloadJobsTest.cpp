@@ -1,5 +1,5 @@
-#include "language/UiLanguages.h"
 #include "transfer/DownloadJobs.h"
+#include "language/UiLanguages.h"
 
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@ using namespace varnix;
 TEST(DownloadJobs, JoinAndSplitKeepTheThreeFields)
 {
     const TDownloadJob jobs[] = {
-        {QStringLiteral("127.0.0.1:8080"), QStringLiteral("/files/a b.dll"), QStringLiteral("/opt/app/Plugins/a b.dll")},
+        {QStringLiteral("127.0.0.1:8080"), QStringLiteral("/files/a b.dll"),
+         QStringLiteral("/opt/app/Plugins/a b.dll")},
         {QStringLiteral("host"), QString(), QStringLiteral("dest")},
     };
     for (const auto &job : jobs) {

@@ -32,8 +32,10 @@ const QByteArray HtmlPage =
 QByteArray Manifest()
 {
     return R"(<Catalogue><Products><Product language="en" name="Harvest" info="Harvest info">
-        <File save="Scripts/a.lua" hash=")" + HashTextOf("a") + R"(" url="/files/a"/>
-        <File save="Scripts/b.lua" hash=")" + HashTextOf(NewB) + R"(" url="/files/b"/>
+        <File save="Scripts/a.lua" hash=")" +
+           HashTextOf("a") + R"(" url="/files/a"/>
+        <File save="Scripts/b.lua" hash=")" +
+           HashTextOf(NewB) + R"(" url="/files/b"/>
       </Product></Products></Catalogue>)";
 }
 
@@ -121,7 +123,12 @@ const FaultRow Rows[] = {
     {"NotHttpFile", Where::File, NotHttp, Down::None,
      FileFailed(QStringLiteral("System Error.  Code: 12152.\nThe server response could not be parsed"))},
     // Nothing tells an error page from a file; its checksum lists it again.
-    {"HtmlPageInsteadOfFile", Where::File, HtmlInstead, Down::None, {}, "Status: update is available",
+    {"HtmlPageInsteadOfFile",
+     Where::File,
+     HtmlInstead,
+     Down::None,
+     {},
+     "Status: update is available",
      HtmlPage},
     {"HtmlPageInsteadOfManifest", Where::Manifest, HtmlInstead, Down::None,
      QStringLiteral("XML parse error: Start-end tags mismatch at line 2, column 61"),
@@ -141,11 +148,23 @@ const FaultRow Rows[] = {
     {"Status503File", Where::File, Status<503>, Down::None, FileFailed(QStringLiteral("HTTP 503")), nullptr,
      OldB, AllTries},
     {"BothHostsDownCheck", Where::Manifest, nullptr, Down::Both, {}, nullptr, OldB, 0},
-    {"BothHostsDownDownload", Where::File, nullptr, Down::Both, {},
-     "Status: error while checking for updates", OldB, 0},
+    {"BothHostsDownDownload",
+     Where::File,
+     nullptr,
+     Down::Both,
+     {},
+     "Status: error while checking for updates",
+     OldB,
+     0},
     {"CatalogueHostDownCheck", Where::Manifest, nullptr, Down::Catalogue, {}, nullptr, OldB, 0},
-    {"CatalogueHostDownDownload", Where::File, nullptr, Down::Catalogue, {},
-     "Status: error while checking for updates", OldB, 0},
+    {"CatalogueHostDownDownload",
+     Where::File,
+     nullptr,
+     Down::Catalogue,
+     {},
+     "Status: error while checking for updates",
+     OldB,
+     0},
     // The catalogue's products do not need the bot's host.
     {"BotHostDownCheck", Where::Manifest, nullptr, Down::Bot, {}, "Status: update is available"},
     {"BotHostDownDownload", Where::File, nullptr, Down::Bot, {}, "Status: update is not required", NewB},

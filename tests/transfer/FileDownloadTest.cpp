@@ -3,7 +3,7 @@
 #include "platform/ConnectionLimit.h"
 #include "transfer/PartFiles.h"
 
-#include <QCryptographicHash>
+#include "support/FileHashes.h"
 
 #include <array>
 #include <chrono>
@@ -60,43 +60,6 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
     }
 }
 
-std::uint32_t Crc32(const QByteArray &bytes)
-{
-    return ~Crc32Update(0xFFFFFFFFu, bytes.constData(), static_cast<std::uint16_t>(bytes.size()));
-}
-
-// `forged` with four bytes appended that give it the CRC-32 of `real`: what
-// an attacker needs to pass a check by CRC-32 alone.
-QByteArray WithCrc32Of(QByteArray forged, const QByteArray &real)
-{
-    // One table step from a zero register gives the table entry; the entries'
-    // top bytes are all different, so each step can be undone.
-    std::array<std::uint32_t, 256> table{};
-    std::array<std::uint8_t, 256> indexOfTopByte{};
-    for (unsigned index = 0; index < 256; ++index) {
-        const auto byte = static_cast<unsigned char>(index);
-        table[index] = Crc32Update(0, &byte, 1);
-        indexOfTopByte[table[index] >> 24] = static_cast<std::uint8_t>(index);
-    }
-    std::array<std::uint8_t, 4> indices{};
-    std::uint32_t wanted = ~Crc32(real);
-    for (int step = 3; step >= 0; --step) {
-        indices[step] = indexOfTopByte[wanted >> 24];
-        wanted = (wanted ^ table[indices[step]]) << 8;
-    }
-    std::uint32_t crc = ~Crc32(forged);
-    for (const std::uint8_t index : indices) {
-        forged.append(static_cast<char>((crc ^ index) & 0xFFu));
-        crc = (crc >> 8) ^ table[index];
-    }
-    return forged;
-}
-
-QString Sha256Of(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 TEST_F(FileDownload, PutsInPlaceOnlyTheBytesOfTheExpectedSha256)
 {
     const QByteArray real = Pattern(1000);
@@ -127,7 +90,8 @@ TEST_F(FileDownload, PutsInPlaceOnlyTheBytesOfTheExpectedSha256)
         server.Serve("/file", entry.route);
         WriteAll(Destination(), "old content");
         EXPECT_EQ(Download("/file", Destination(), {.sha256 = entry.sha256}), entry.error);
-        EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.route.body : QByteArray("old content"));
+        EXPECT_EQ(ReadAll(Destination()),
+                  entry.error.isEmpty() ? entry.route.body : QByteArray("old content"));
         EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
     }
 }

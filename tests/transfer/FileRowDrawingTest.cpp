@@ -1,12 +1,12 @@
-#include "window/frmMain.h"
-#include "support/TestServices.h"
 #include "window/transfer/FileRowDrawing.h"
+#include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/frmMain.h"
 
+#include "support/ClosedPort.h"
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 

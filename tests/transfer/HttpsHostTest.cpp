@@ -48,10 +48,12 @@ protected:
         if (openssl.isEmpty())
             GTEST_SKIP() << "openssl is not installed";
         ASSERT_TRUE(MakeCertificate(QStringLiteral("ca"), QStringLiteral("Varnix test CA"), {}));
-        ASSERT_TRUE(MakeCertificate(QStringLiteral("local"), QStringLiteral("127.0.0.1"), QStringLiteral("IP:127.0.0.1")));
+        ASSERT_TRUE(MakeCertificate(QStringLiteral("local"), QStringLiteral("127.0.0.1"),
+                                    QStringLiteral("IP:127.0.0.1")));
         ASSERT_TRUE(MakeCertificate(QStringLiteral("other"), QStringLiteral("other.example"),
                                     QStringLiteral("DNS:other.example")));
-        WriteAll(folder.filePath(QStringLiteral("file")), "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+        WriteAll(folder.filePath(QStringLiteral("file")),
+                 "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
     }
 
     QString Path(const QString &name) const { return folder.filePath(name); }
@@ -67,12 +69,21 @@ protected:
     // when a subject alternative name is given, else the authority itself.
     bool MakeCertificate(const QString &name, const QString &commonName, const QString &alternativeName) const
     {
-        QStringList arguments{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                              QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                              QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                              QStringLiteral("/CN=") + commonName, QStringLiteral("-keyout"), Path(name + QStringLiteral(".key")),
-                              QStringLiteral("-out"), Path(name + QStringLiteral(".pem"))};
+        QStringList arguments{QStringLiteral("req"),
+                              QStringLiteral("-x509"),
+                              QStringLiteral("-newkey"),
+                              QStringLiteral("ec"),
+                              QStringLiteral("-pkeyopt"),
+                              QStringLiteral("ec_paramgen_curve:prime256v1"),
+                              QStringLiteral("-nodes"),
+                              QStringLiteral("-days"),
+                              QStringLiteral("2"),
+                              QStringLiteral("-subj"),
+                              QStringLiteral("/CN=") + commonName,
+                              QStringLiteral("-keyout"),
+                              Path(name + QStringLiteral(".key")),
+                              QStringLiteral("-out"),
+                              Path(name + QStringLiteral(".pem"))};
         if (!alternativeName.isEmpty())
             arguments << QStringLiteral("-addext") << QStringLiteral("subjectAltName=") + alternativeName
                       << QStringLiteral("-addext") << QStringLiteral("basicConstraints=critical,CA:FALSE")
@@ -147,7 +158,8 @@ TEST_F(HttpsHost, TrustsOnlyAVerifiedServerAndStaysOnHttps)
         {"certificate of this host from the added authority", local, QStringLiteral("/file"), ca, 0},
         {"redirect within https", local, QStringLiteral("/to-https"), ca, 0},
         {"authority not trusted", local, QStringLiteral("/file"), {}, InternetError::CertificateErrors},
-        {"certificate for another host", other, QStringLiteral("/file"), ca, InternetError::CertificateErrors},
+        {"certificate for another host", other, QStringLiteral("/file"), ca,
+         InternetError::CertificateErrors},
         {"redirect from https to http", local, QStringLiteral("/to-http"), ca, InternetError::RedirectFailed},
         {"authority file missing", local, QStringLiteral("/file"), Path(QStringLiteral("none.pem")).toUtf8(),
          InternetError::InvalidCa},

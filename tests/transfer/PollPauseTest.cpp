@@ -1,6 +1,6 @@
+#include "transfer/PollPause.h"
 #include "support/LoopbackHttpServer.h"
 #include "transfer/ParallelDownloads.h"
-#include "transfer/PollPause.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "WorkerFixture.h"
 #include "catalogue/Utils.h"
 #include "platform/ConnectionLimit.h"
+#include "support/FileHashes.h"
 #include "transfer/PartFiles.h"
 #include "transfer/RetryPolicy.h"
 
-#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QTimeZone>
 
@@ -243,8 +243,7 @@ TEST_F(ResumeAndRetry, TheWholeFileMustHaveItsHashesBeforeItIsPutInPlace)
     const QByteArray body = Pattern(300000);
     WriteAll(Destination(), body);
     const std::uint32_t crc = FileCrc32(Destination());
-    const QString sha =
-        QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    const QString sha = Sha256Of(body);
     const QString mismatch = QStringLiteral("failed verification");
     const struct {
         const char *name;
@@ -255,9 +254,7 @@ TEST_F(ResumeAndRetry, TheWholeFileMustHaveItsHashesBeforeItIsPutInPlace)
         {"its CRC-32", crc, std::nullopt, {}},
         {"another CRC-32", crc ^ 1u, std::nullopt, mismatch},
         {"its SHA-256", std::nullopt, sha, {}},
-        {"another SHA-256", crc,
-         QString::fromLatin1(QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex()),
-         mismatch},
+        {"another SHA-256", crc, Sha256Of("other"), mismatch},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -1,15 +1,16 @@
-#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
+#include "support/WindowControls.h"
 #include "ui_frmBotKeys.h"
 #include "ui_frmContacts.h"
-#include "support/WindowControls.h"
 #include "ui_frmResources.h"
+#include "window/frmMain.h"
 #include "window/links/LinkAddresses.h"
 #include "window/links/frmBotKeys.h"
 #include "window/links/frmContacts.h"
 #include "window/links/frmResources.h"
 
+#include "support/ClosedPort.h"
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -18,7 +19,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -39,8 +39,8 @@ struct InterfaceLanguage {
 QStringList TextsOf(const QDialog &window)
 {
     QStringList texts{window.windowTitle()};
-    for (int number = 1; auto *button = window.findChild<QPushButton *>(QStringLiteral("Button%1").arg(number));
-         ++number)
+    for (int number = 1;
+         auto *button = window.findChild<QPushButton *>(QStringLiteral("Button%1").arg(number)); ++number)
         texts << button->text();
     return texts;
 }
@@ -48,8 +48,8 @@ QStringList TextsOf(const QDialog &window)
 QStringList AddressesOpenedByEachButton(QDialog &window, test::RecordingUrlOpener &urls)
 {
     urls.opened.clear();
-    for (int number = 1; auto *button = window.findChild<QPushButton *>(QStringLiteral("Button%1").arg(number));
-         ++number)
+    for (int number = 1;
+         auto *button = window.findChild<QPushButton *>(QStringLiteral("Button%1").arg(number)); ++number)
         QTest::mouseClick(button, Qt::LeftButton);
     return urls.opened;
 }
@@ -118,8 +118,8 @@ TEST(LinkWindows, EachButtonOpensItsAddress)
     const QStringList fromContacts = AddressesOpenedByEachButton(contacts, urls);
     EXPECT_EQ(fromResources,
               (QStringList{links::Website(), links::InstallationInstructions(), links::ChatInvitation()}));
-    EXPECT_EQ(fromContacts,
-              (QStringList{links::ChatInvitation(), links::GroupChatInvitation(), links::MessengerContact()}));
+    EXPECT_EQ(fromContacts, (QStringList{links::ChatInvitation(), links::GroupChatInvitation(),
+                                         links::MessengerContact()}));
     EXPECT_EQ(fromResources[2], fromContacts[0]) << "Players forum and Discord share the invitation";
     EXPECT_EQ(AddressesOpenedByEachButton(botKeys, urls), QStringList(5, links::LicenceShop()));
 }

@@ -1,15 +1,15 @@
-#include "window/StatusLabel.h"
-#include "window/frmMain.h"
 #include "language/UiLanguages.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
+#include "window/StatusLabel.h"
+#include "window/frmMain.h"
 #include "window/links/frmBotKeys.h"
 #include "window/links/frmContacts.h"
 #include "window/links/frmResources.h"
 
+#include "support/ClosedPort.h"
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include "support/ClosedPort.h"
 
 using varnix::test::ClosedHost;
 
@@ -63,7 +63,8 @@ TEST(TextFit, EveryControlTextFitsInEveryLanguage)
             for (const QPushButton *button : window->findChildren<QPushButton *>()) {
                 const QSize needed = button->sizeHint();
                 EXPECT_LE(needed.width(), button->width()) << language << ' ' << button->text().toStdString();
-                EXPECT_LE(needed.height(), button->height()) << language << ' ' << button->text().toStdString();
+                EXPECT_LE(needed.height(), button->height())
+                    << language << ' ' << button->text().toStdString();
             }
 
         TStatusLabel *status = Controls(form).lblStatus;
@@ -78,8 +79,9 @@ TEST(TextFit, EveryControlTextFitsInEveryLanguage)
 
         auto *selector = Controls(form).cbSelectProduct;
         selector->addItem(Localize(QStringLiteral("Select product / script")), -1);
-        EXPECT_LE(QFontMetrics(selector->font()).horizontalAdvance(selector->itemText(selector->count() - 1)) + 2,
-                  selector->SelectionFieldRect().width())
+        EXPECT_LE(
+            QFontMetrics(selector->font()).horizontalAdvance(selector->itemText(selector->count() - 1)) + 2,
+            selector->SelectionFieldRect().width())
             << language;
     }
     UiLanguageIndex = 0;

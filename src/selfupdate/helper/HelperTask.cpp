@@ -50,7 +50,8 @@ THelperTask ReadTask(const QStringList &arguments, const QString &helperFile)
     const QFileInfo program = PlainFile(arguments[0], "program file");
     const QFileInfo newBuild = PlainFile(arguments[1], "new build");
     const QFileInfo helper(helperFile);
-    const QString updateFolder = QDir(program.absolutePath() + QStringLiteral("/Settings/SelfUpdate")).canonicalPath();
+    const QString updateFolder =
+        QDir(program.absolutePath() + QStringLiteral("/Settings/SelfUpdate")).canonicalPath();
     if (updateFolder.isEmpty())
         throw TError(QStringLiteral("The program has no self-update folder."));
     RequireInFolder(newBuild, updateFolder, "new build");

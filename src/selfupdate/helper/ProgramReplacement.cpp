@@ -21,12 +21,16 @@ QString FreeBackupName(const QString &program)
     return name;
 }
 
-bool Start(const QString &program) { return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath()); }
+bool Start(const QString &program)
+{
+    return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+}
 
 void Replace(const QString &from, const QString &to)
 {
     if (const int error = ReplaceFileDurably(from, to))
-        throw TError(QStringLiteral("Cannot move \"%1\" to \"%2\": %3").arg(from, to, SystemErrorDescription(error)));
+        throw TError(
+            QStringLiteral("Cannot move \"%1\" to \"%2\": %3").arg(from, to, SystemErrorDescription(error)));
 }
 } // namespace
 
@@ -37,7 +41,8 @@ void ReplaceAndStart(const THelperTask &task)
         throw TError(QStringLiteral("Cannot keep a copy of \"%1\"; nothing was changed.").arg(task.program));
     try {
         // The program keeps who may run it, whatever the download was given.
-        QFile::setPermissions(task.newBuild, QFile::permissions(task.program) | QFile::ExeOwner | QFile::ExeUser);
+        QFile::setPermissions(task.newBuild,
+                              QFile::permissions(task.program) | QFile::ExeOwner | QFile::ExeUser);
         Replace(task.newBuild, task.program);
     } catch (...) {
         QFile::remove(backup);

@@ -45,7 +45,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     try {
-        const THelperTask task = ReadTask(application.arguments().mid(1), QCoreApplication::applicationFilePath());
+        const THelperTask task =
+            ReadTask(application.arguments().mid(1), QCoreApplication::applicationFilePath());
         if (!WaitForProcessEnd(task.processId, WaitLimitMs()))
             throw TError(QStringLiteral("The updater (process %1) did not end in time; nothing was changed.")
                              .arg(task.processId));

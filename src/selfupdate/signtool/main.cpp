@@ -45,7 +45,8 @@ int MakeKeyPair(const QString &publicPath, const QString &secretPath)
     crypto_sign_keypair(Bytes(publicKey), Bytes(secretKey));
     if (!WriteBase64(secretPath, secretKey, QFile::ReadOwner | QFile::WriteOwner))
         return Fail("cannot write the secret key file");
-    if (!WriteBase64(publicPath, publicKey, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+    if (!WriteBase64(publicPath, publicKey,
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
         return Fail("cannot write the public key file");
     return 0;
 }
@@ -62,8 +63,8 @@ int Sign(const QString &secretPath, const QString &path)
     if (!content)
         return Fail("cannot read the file to sign");
     QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(Bytes(signature), nullptr, Bytes(*content), static_cast<unsigned long long>(content->size()),
-                         Bytes(secretKey));
+    crypto_sign_detached(Bytes(signature), nullptr, Bytes(*content),
+                         static_cast<unsigned long long>(content->size()), Bytes(secretKey));
     sodium_memzero(secretKey.data(), static_cast<size_t>(secretKey.size()));
     std::printf("%s\n", signature.toBase64().constData());
     return 0;

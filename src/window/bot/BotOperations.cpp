@@ -6,10 +6,14 @@ namespace varnix {
 
 bool TmainForm::CheckBotProduct(const QString &langId, const QString &productName)
 {
-    return varnix::CheckBotProduct(Flow(), [this]() -> TLocalSettings & { return Config(); }, langId, productName);
+    return varnix::CheckBotProduct(
+        Flow(), [this]() -> TLocalSettings & { return Config(); }, langId, productName);
 }
 
-bool TmainForm::CheckBotSupplement(const QString &langId) { return varnix::CheckBotSupplement(Flow(), langId); }
+bool TmainForm::CheckBotSupplement(const QString &langId)
+{
+    return varnix::CheckBotSupplement(Flow(), langId);
+}
 
 bool TmainForm::DownloadBotProduct(const QString &langId, const QString &)
 {

@@ -1,7 +1,7 @@
 #include "BuildSettings.h"
-#include "window/frmMain.h"
 #include "bot/News.h"
 #include "ui_frmMain.h"
+#include "window/frmMain.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

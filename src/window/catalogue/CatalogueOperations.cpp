@@ -36,8 +36,8 @@ void TmainForm::LoadProductListAfterFirstPaint()
 
 bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &productName)
 {
-    return varnix::CheckCatalogueProduct(Flow(), [this]() -> TLocalSettings & { return Config(); }, langId,
-                                         productName);
+    return varnix::CheckCatalogueProduct(
+        Flow(), [this]() -> TLocalSettings & { return Config(); }, langId, productName);
 }
 
 bool TmainForm::DownloadCatalogueProduct(const QString &langId, const QString &productName)

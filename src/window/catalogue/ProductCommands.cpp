@@ -5,16 +5,14 @@
 
 namespace varnix {
 
-int TmainForm::SelectedProductTag() const
-{
-    return ui->cbSelectProduct->currentData(ProductTagRole).toInt();
-}
+int TmainForm::SelectedProductTag() const { return ui->cbSelectProduct->currentData(ProductTagRole).toInt(); }
 
 void TmainForm::ConnectProductCommands()
 {
     // Queued, so that the check runs after the drop-down list has closed.
-    connect(ui->cbSelectProduct, &TProductSelector::CloseUp, this,
-            [this] { Guarded([this] { cbSelectProductCloseUp(); }); }, Qt::QueuedConnection);
+    connect(
+        ui->cbSelectProduct, &TProductSelector::CloseUp, this,
+        [this] { Guarded([this] { cbSelectProductCloseUp(); }); }, Qt::QueuedConnection);
     connect(ui->btnCheck, &QPushButton::clicked, this, [this] { Guarded([this] { btnCheckClick(); }); });
     connect(ui->btnLoad, &QPushButton::clicked, this, [this] { Guarded([this] { btnLoadClick(); }); });
     connect(ui->memFiles, &QListWidget::itemChanged, this,

@@ -14,12 +14,16 @@ namespace {
 // Hands the drawing of each list entry to the selector's owner.
 class TOwnerDrawDelegate final : public QAbstractItemDelegate {
 public:
-    explicit TOwnerDrawDelegate(TProductSelector *selector) : QAbstractItemDelegate(selector), FSelector(selector) {}
+    explicit TOwnerDrawDelegate(TProductSelector *selector)
+        : QAbstractItemDelegate(selector), FSelector(selector)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (FSelector->OnDrawItem)
-            FSelector->OnDrawItem(*painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
+            FSelector->OnDrawItem(*painter, index.row(), option.rect,
+                                  option.state.testFlag(QStyle::State_Selected));
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
@@ -55,7 +59,8 @@ QRect TProductSelector::SelectionFieldRect() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     return {field.left(), field.top() + (field.height() - ItemHeight) / 2, field.width(), ItemHeight};
 }
 

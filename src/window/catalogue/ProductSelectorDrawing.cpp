@@ -1,11 +1,11 @@
 #include "ProductSelectorDrawing.h"
 
-#include "platform/AsciiText.h"
-#include "window/look/Look.h"
-#include "window/frmMain.h"
 #include "bot/BotManifests.h"
 #include "catalogue/ProductList.h"
+#include "platform/AsciiText.h"
 #include "ui_frmMain.h"
+#include "window/frmMain.h"
+#include "window/look/Look.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -20,7 +20,10 @@ constexpr int LogoGap = 4;
 const QString Ellipsis = QStringLiteral("...");
 } // namespace
 
-bool IsBotEntry(int tag, const QString &text) { return tag == BotProductTag && SameTextAscii(text, BotProductKey); }
+bool IsBotEntry(int tag, const QString &text)
+{
+    return tag == BotProductTag && SameTextAscii(text, BotProductKey);
+}
 
 TSelectorEntryLook PlanSelectorEntry(const QRect &rect, int tag, const QString &text, bool selected,
                                      const QPalette &palette)
@@ -62,8 +65,9 @@ void TmainForm::cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect
     QComboBox *selector = ui->cbSelectProduct;
     if (Index < 0 || Index >= selector->count())
         return;
-    const TSelectorEntryLook look = PlanSelectorEntry(Rect, selector->itemData(Index, ProductTagRole).toInt(),
-                                                      selector->itemText(Index), selected, selector->palette());
+    const TSelectorEntryLook look =
+        PlanSelectorEntry(Rect, selector->itemData(Index, ProductTagRole).toInt(), selector->itemText(Index),
+                          selected, selector->palette());
     canvas.fillRect(Rect, look.brush);
     if (look.botEntry) {
         if (!FRevivivuzuLogo)

@@ -1,9 +1,9 @@
 #include "catalogue/ProductList.h"
-#include "window/frmMain.h"
-#include "window/language/LanguageFlags.h"
 #include "language/LanguagePreferences.h"
 #include "language/UiLanguages.h"
 #include "ui_frmMain.h"
+#include "window/frmMain.h"
+#include "window/language/LanguageFlags.h"
 
 #include <QActionGroup>
 
@@ -15,7 +15,8 @@ QIcon FlagIcon(const QImage &flag) { return QIcon(QPixmap::fromImage(flag)); }
 
 void TmainForm::LoadPreferences()
 {
-    const TLanguagePreferences preferences = ReadLanguagePreferences(PreferencesFile(FServices.ProgramFolder()));
+    const TLanguagePreferences preferences =
+        ReadLanguagePreferences(PreferencesFile(FServices.ProgramFolder()));
     UiLanguageIndex = preferences.language;
     miAutoCheck->setChecked(preferences.autoCheck);
     if (UiLanguageIndex < 0 || UiLanguageIndex >= UiLanguageCount)
@@ -63,7 +64,8 @@ void TmainForm::btnLanguageClick()
             item->setData(index);
             item->setCheckable(true);
             radio->addAction(item);
-            connect(item, &QAction::triggered, this, [this, item] { Guarded([this, item] { LanguageItemClick(item); }); });
+            connect(item, &QAction::triggered, this,
+                    [this, item] { Guarded([this, item] { LanguageItemClick(item); }); });
         }
     }
     for (QAction *item : FLanguageMenu->actions())

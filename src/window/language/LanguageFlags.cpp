@@ -80,7 +80,10 @@ void DrawPolygon(QPainter &canvas, const QPolygon &points)
 
 // With a one-pixel pen Qt covers width + 1 columns, so this box covers
 // exactly left..right-1 and top..bottom-1.
-QRect Box(int left, int top, int right, int bottom) { return {left, top, right - left - 1, bottom - top - 1}; }
+QRect Box(int left, int top, int right, int bottom)
+{
+    return {left, top, right - left - 1, bottom - top - 1};
+}
 
 void DrawEnglishFlag(QPainter &canvas)
 {
@@ -177,8 +180,9 @@ std::array<QPoint, 10> FlagStarVertices(int cx, int cy, int radius)
         const double angle = k * std::numbers::pi / 5 - std::numbers::pi / 2;
         const double distance = k % 2 == 0 ? radius : 0.4 * radius;
         // nearbyint rounds ties to even in the default rounding mode.
-        vertices[static_cast<size_t>(k)] = QPoint(static_cast<int>(std::nearbyint(cx + distance * std::cos(angle))),
-                                                  static_cast<int>(std::nearbyint(cy + distance * std::sin(angle))));
+        vertices[static_cast<size_t>(k)] =
+            QPoint(static_cast<int>(std::nearbyint(cx + distance * std::cos(angle))),
+                   static_cast<int>(std::nearbyint(cy + distance * std::sin(angle))));
     }
     return vertices;
 }

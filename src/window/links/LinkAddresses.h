@@ -19,7 +19,10 @@ inline QString WebsitePage(const QString &path)
     return root + path;
 }
 
-inline QString InstallationInstructions() { return WebsitePage(QStringLiteral("/pages/installation-instruction/")); }
+inline QString InstallationInstructions()
+{
+    return WebsitePage(QStringLiteral("/pages/installation-instruction/"));
+}
 inline QString PluginPage() { return WebsitePage(QStringLiteral("/pages/get-plugins/")); }
 inline QString LicenceShop() { return Website() + QStringLiteral("#purchase"); }
 inline QString ChatInvitation() { return QString::fromUtf8(build::DiscordUrl); }

@@ -1,6 +1,6 @@
 #include "platform/AsciiText.h"
-#include "window/frmMain.h"
 #include "ui_frmMain.h"
+#include "window/frmMain.h"
 #include "window/links/LinkAddresses.h"
 #include "window/links/frmBotKeys.h"
 #include "window/links/frmContacts.h"

@@ -12,8 +12,8 @@ namespace varnix {
 TLinkForm::TLinkForm(QWidget *parent, const QString &langId, UrlOpener &urls)
     : QDialog(parent), FLangId(langId), FUrls(urls)
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     if (parent)
         CentreOverWhenShown(*this, *parent);
@@ -41,7 +41,8 @@ void TLinkForm::OpenLinkOf(QObject *sender)
 
 bool TLinkForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    return AnswerTitleBarCursor(eventType, message, result, false) || QDialog::nativeEvent(eventType, message, result);
+    return AnswerTitleBarCursor(eventType, message, result, false) ||
+           QDialog::nativeEvent(eventType, message, result);
 }
 
 } // namespace varnix

@@ -32,8 +32,8 @@ QPalette ReadPalette(const QString &file)
     QPalette palette;
     QSettings colours(file, QSettings::IniFormat);
     const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
-    const std::pair<QString, QPalette::ColorGroup> groups[] = {{QStringLiteral("All"), QPalette::All},
-                                                               {QStringLiteral("Disabled"), QPalette::Disabled}};
+    const std::pair<QString, QPalette::ColorGroup> groups[] = {
+        {QStringLiteral("All"), QPalette::All}, {QStringLiteral("Disabled"), QPalette::Disabled}};
     for (const auto &[name, group] : groups) {
         colours.beginGroup(name);
         for (const QString &key : colours.childKeys()) {
@@ -67,14 +67,10 @@ QImage ReadPng(const QString &file)
 QString FolderOf(TImageList list)
 {
     switch (list) {
-    case TImageList::Main:
-        return QStringLiteral("Main");
-    case TImageList::Websites:
-        return QStringLiteral("Websites");
-    case TImageList::Contacts:
-        return QStringLiteral("Contacts");
-    case TImageList::Licenses:
-        return QStringLiteral("Licenses");
+    case TImageList::Main: return QStringLiteral("Main");
+    case TImageList::Websites: return QStringLiteral("Websites");
+    case TImageList::Contacts: return QStringLiteral("Contacts");
+    case TImageList::Licenses: return QStringLiteral("Licenses");
     }
     return {};
 }
@@ -103,21 +99,18 @@ QIcon ApplicationIcon()
     RegisterLookResources();
     QIcon icon;
     for (const int size : {16, 32, 256})
-        icon.addPixmap(QPixmap::fromImage(ReadPng(QStringLiteral(":/images/ApplicationIcon/%1.png").arg(size))));
+        icon.addPixmap(
+            QPixmap::fromImage(ReadPng(QStringLiteral(":/images/ApplicationIcon/%1.png").arg(size))));
     return icon;
 }
 
 int ImageCount(TImageList list)
 {
     switch (list) {
-    case TImageList::Main:
-        return 6;
-    case TImageList::Websites:
-        return 1;
-    case TImageList::Contacts:
-        return 3;
-    case TImageList::Licenses:
-        return 5;
+    case TImageList::Main: return 6;
+    case TImageList::Websites: return 1;
+    case TImageList::Contacts: return 3;
+    case TImageList::Licenses: return 5;
     }
     return 0;
 }
@@ -127,7 +120,8 @@ QIcon ImageListIcon(TImageList list, int index)
     RegisterLookResources();
     if (index < 0 || index >= ImageCount(list))
         return {};
-    return QIcon(QPixmap::fromImage(ReadPng(QStringLiteral(":/images/%1/%2.png").arg(FolderOf(list)).arg(index))));
+    return QIcon(
+        QPixmap::fromImage(ReadPng(QStringLiteral(":/images/%1/%2.png").arg(FolderOf(list)).arg(index))));
 }
 
 QImage LoadRevivivuzuLogo()

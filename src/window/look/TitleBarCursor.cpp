@@ -13,16 +13,12 @@ enum HitTest { Caption = 2, SystemMenu = 3, MinimizeButton = 8, MaximizeButton =
 TTitleBarCursor TitleBarCursorFor(int hitTest, bool mainWindow)
 {
     switch (hitTest) {
-    case Caption:
-        return TTitleBarCursor::Move;
-    case SystemMenu:
-        return mainWindow ? TTitleBarCursor::Keep : TTitleBarCursor::Default;
+    case Caption: return TTitleBarCursor::Move;
+    case SystemMenu: return mainWindow ? TTitleBarCursor::Keep : TTitleBarCursor::Default;
     case MinimizeButton:
     case MaximizeButton:
-    case CloseButton:
-        return TTitleBarCursor::Hand;
-    default:
-        return TTitleBarCursor::Default;
+    case CloseButton: return TTitleBarCursor::Hand;
+    default: return TTitleBarCursor::Default;
     }
 }
 
@@ -35,16 +31,10 @@ bool AnswerTitleBarCursor(const QByteArray &eventType, void *message, qintptr *r
     if (msg->message != WM_SETCURSOR)
         return false;
     switch (TitleBarCursorFor(LOWORD(msg->lParam), mainWindow)) {
-    case TTitleBarCursor::Default:
-        return false;
-    case TTitleBarCursor::Move:
-        SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
-        break;
-    case TTitleBarCursor::Hand:
-        SetCursor(LoadCursor(nullptr, IDC_HAND));
-        break;
-    case TTitleBarCursor::Keep:
-        break;
+    case TTitleBarCursor::Default: return false;
+    case TTitleBarCursor::Move: SetCursor(LoadCursor(nullptr, IDC_SIZEALL)); break;
+    case TTitleBarCursor::Hand: SetCursor(LoadCursor(nullptr, IDC_HAND)); break;
+    case TTitleBarCursor::Keep: break;
     }
     *result = 1;
     return true;

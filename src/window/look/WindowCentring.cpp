@@ -59,8 +59,7 @@ public:
             if (FSettling)
                 Finish();
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -143,7 +142,8 @@ void CentreOverWhenShown(QWidget &window, const QWidget &owner)
     // Qt's own placement of a dialog guesses the frame and would only be
     // undone.
     window.setAttribute(Qt::WA_Moved);
-    new TFrameCentring(window, [&owner] { return FrameGeometryOf(owner); }, [&owner] { return FrameOf(owner); });
+    new TFrameCentring(
+        window, [&owner] { return FrameGeometryOf(owner); }, [&owner] { return FrameOf(owner); });
 }
 
 } // namespace varnix

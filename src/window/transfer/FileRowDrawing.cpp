@@ -1,7 +1,7 @@
 #include "FileRowDrawing.h"
 
-#include "window/frmMain.h"
 #include "ui_frmMain.h"
+#include "window/frmMain.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -48,7 +48,8 @@ void TmainForm::memFilesDrawItem(QPainter &canvas, int index, const QRect &rect)
     DrawRowText(canvas, layout.name, name, Qt::AlignLeft);
 }
 
-void TFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
@@ -61,9 +62,10 @@ void TFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // The text takes the colours and font the list prepared for the row.
     painter->save();
     painter->setFont(item.font);
-    const QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    painter->setPen(item.palette.color(
-        group, item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    const QPalette::ColorGroup group =
+        item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->setPen(item.palette.color(group, item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
     FForm.memFilesDrawItem(*painter, index.row(), textRect);
     painter->restore();
 }

@@ -23,7 +23,8 @@ inline constexpr int FileRowHeight = 17;
 class TFileRowDelegate final : public QStyledItemDelegate {
 public:
     TFileRowDelegate(const TmainForm &form, QObject *parent) : QStyledItemDelegate(parent), FForm(form) {}
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:

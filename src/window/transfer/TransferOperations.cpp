@@ -3,9 +3,10 @@
 
 namespace varnix {
 
-TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts}; }
+TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts, FServices.manifestKey}; }
 
-int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text)
+int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
+                             QString &Text)
 {
     return FFetch.FetchDocument(Host, Path, Destination, Text);
 }

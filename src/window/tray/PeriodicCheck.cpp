@@ -1,10 +1,10 @@
 // The bot check that the timer runs every five minutes and the tray menu
 // runs on demand, announced in a tray balloon.
-#include "window/catalogue/ProductSelectorDrawing.h"
-#include "window/frmMain.h"
 #include "bot/BotManifests.h"
 #include "language/UiLanguages.h"
 #include "ui_frmMain.h"
+#include "window/catalogue/ProductSelectorDrawing.h"
+#include "window/frmMain.h"
 
 #include <QScopeGuard>
 

@@ -24,11 +24,13 @@ void TmainForm::ConnectTray()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             Guarded([this] { RestoreFromTray(); });
     });
-    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this, [this] { Guarded([this] { RestoreFromTray(); }); });
+    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this,
+            [this] { Guarded([this] { RestoreFromTray(); }); });
     connect(miShow, &QAction::triggered, this, [this] { Guarded([this] { RestoreFromTray(); }); });
     connect(miAutoCheck, &QAction::triggered, this, [this] { Guarded([this] { miAutoCheckClick(); }); });
     connect(miClose, &QAction::triggered, this, [this] { Guarded([this] { miCloseClick(); }); });
-    connect(miCheckForUpdates, &QAction::triggered, this, [this] { Guarded([this] { miCheckForUpdatesClick(); }); });
+    connect(miCheckForUpdates, &QAction::triggered, this,
+            [this] { Guarded([this] { miCheckForUpdatesClick(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
 }
 
@@ -98,7 +100,8 @@ void TmainForm::RestoreFromTray()
 
 void TmainForm::miAutoCheckClick()
 {
-    WritePreference(PreferencesFile(FServices.ProgramFolder()), AutoCheckKey, miAutoCheck->isChecked() ? 1 : 0);
+    WritePreference(PreferencesFile(FServices.ProgramFolder()), AutoCheckKey,
+                    miAutoCheck->isChecked() ? 1 : 0);
     Timer1->stop();
     Timer1->setInterval(AutoCheckInterval);
     if (miAutoCheck->isChecked())

@@ -1,0 +1,54 @@
+# Sourced by scripts/demo: the demo content is signed as a maker signs it,
+# with a minisign key made on the spot, and the updater is built with that
+# key, so that it reads only manifests signed with it.
+
+# Makes the key pair in $run/keys and prints the public key line.
+make_demo_key() {
+  mkdir -p "$run/keys"
+  minisign -G -W -p "$run/keys/demo.pub" -s "$run/keys/demo.key" >/dev/null
+  tail -n 1 "$run/keys/demo.pub"
+}
+
+# Signs the three manifests of $run/content; each signature is published
+# beside its manifest.
+sign_demo_manifests() {
+  local manifest
+  for manifest in catalogue/updater.xml catalogue/quorvatinUpdater.xml bot/update/zoz/updater.xml; do
+    minisign -S -s "$run/keys/demo.key" -m "$run/content/$manifest" >/dev/null
+  done
+}
+
+# Builds the updater and varnix-sync with the public key into build-demo/.
+build_signed_programs() {
+  export CCACHE_BASEDIR="$root"
+  cmake --preset default -B build-demo -DVARNIX_BUILD_TESTS=OFF -DVARNIX_MANIFEST_PUBLIC_KEY="$1" >/dev/null
+  cmake --build build-demo --target varnix-updater varnix-sync
+}
+
+# What a network between the user and the servers might do, refused: a file
+# changed on the server after the maker published it, then a manifest
+# changed after signing. Nothing of either reaches the program folder.
+show_refused_tampering() {
+  local sync=(build-demo/bin/varnix-sync --dir "$run/program") served="$run/content/catalogue/files/dungeon/readme.txt"
+  local output status
+  echo "A file of \"Dungeon Runner\" is changed on the server after it was published:"
+  printf 'Not what the maker published.\n' >"$served"
+  set +e
+  output=$("${sync[@]}" update "Dungeon Runner" 2>&1)
+  status=$?
+  set -e
+  printf '%s\n' "$output" | tail -n 3
+  [ "$status" -ne 0 ] && grep -q "readme.txt: failed verification" <<<"$output" &&
+    [ ! -e "$run/program/Scripts/Dungeon/readme.txt" ] ||
+    { echo "Demo failed: the changed file was not refused" >&2; exit 1; }
+  echo "The catalogue's manifest is changed after signing:"
+  sed -i 's/Dungeon Runner/Dungeon Runner (changed)/' "$run/content/catalogue/updater.xml"
+  set +e
+  output=$("${sync[@]}" check "Dungeon Runner (changed)" 2>&1)
+  status=$?
+  set -e
+  printf '%s\n' "$output" | tail -n 2
+  [ "$status" -ne 0 ] && grep -q "not signed by the maker" <<<"$output" ||
+    { echo "Demo failed: the changed manifest was not refused" >&2; exit 1; }
+  echo "Both were refused; the program folder kept what it had."
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "catalogue/ManifestTrust.h"
+
+#include <QString>
+#include <optional>
+
+namespace varnix {
+
+struct TFlow;
+
+// How a refused manifest is made known: as a failed check (the check's
+// error status and a box that says why), or not at all, where a failed
+// fetch is not shown either.
+enum class TRefusalNotice { StatusAndBox, Silent };
+
+// The text of a product manifest the maker vouches for; a failed fetch
+// shows the check's error status. Without a key in the flow every fetched
+// manifest is read as served. With one, its signature is fetched from
+// beside it, and the manifest is read only when TManifestTrust accepts
+// both; otherwise none of it is read.
+std::optional<QString> FetchTrustedManifest(const TFlow &flow, const QString &host, const QString &path,
+                                            TManifestKind kind);
+
+// The same for a document that a failed fetch reports with the transfer's
+// reason beside the error status: the supplement, and the catalogue as the
+// self-update reads it.
+std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &host, const QString &path,
+                                            TManifestKind kind,
+                                            TRefusalNotice notice = TRefusalNotice::StatusAndBox);
+
+} // namespace varnix
