@@ -14,14 +14,14 @@
 
 namespace varnix {
 
-namespace {
-using Clock = std::chrono::steady_clock;
-
-void InitialiseCurlOnce()
+void PrepareHttpTransfers()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+namespace {
+using Clock = std::chrono::steady_clock;
 
 // A finished transfer's handle keeps its connection open and waits here for
 // the next transfer, on whichever thread: a batch of many small files then
@@ -250,7 +250,7 @@ QByteArray HttpResponseHead::Header(const QByteArray &name) const
 
 HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
 {
-    InitialiseCurlOnce();
+    PrepareHttpTransfers();
     HostConnectionSlot slot(request.host);
 
     CURL *curl = Handles().Take();

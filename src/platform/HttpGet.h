@@ -64,6 +64,11 @@ struct HttpOutcome {
     QString proxy = {};
 };
 
+// The transfer library's process-wide set-up (its TLS configuration among
+// it). The first transfer does it anyway; a caller that knows a transfer
+// will follow can do it earlier, on any thread, off that transfer's path.
+void PrepareHttpTransfers();
+
 // One blocking HTTP GET on the calling thread, through the proxy the
 // environment names for it (see ProxyFor). It waits for a free connection
 // of the host's limit first and gives it back before it returns.

@@ -7,6 +7,7 @@
 #include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
 #include "platform/AsciiText.h"
+#include "platform/HttpGet.h"
 #include "platform/ProcessStarter.h"
 #include "platform/TError.h"
 #include "selfupdate/BuildSignature.h"
@@ -43,6 +44,7 @@ bool UserWantsUpdate(TFlowView &view)
 // The update entries of a build other than the running one; none when the
 // catalogue cannot be fetched or offers the running build.
 std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &programFile,
+                                         const std::shared_future<QString> &programHash,
                                          pugi::xml_document &manifest)
 {
     // A refused catalogue offers no build; the product check says why.
@@ -52,7 +54,10 @@ std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &progr
         return std::nullopt;
     manifest = ParseManifest(*text);
     const auto entries = FindUpdateEntries(manifest);
-    if (!entries || SameTextAscii(FileHashText(programFile), RequiredAttribute(entries->build, "hash")))
+    if (!entries)
+        return std::nullopt;
+    const QString runningHash = programHash.valid() ? programHash.get() : FileHashText(programFile);
+    if (SameTextAscii(runningHash, RequiredAttribute(entries->build, "hash")))
         return std::nullopt;
     return entries;
 }
@@ -86,11 +91,19 @@ void DownloadAndHandOver(const TFlow &flow, const TSelfUpdateSetting &setting, p
 }
 } // namespace
 
+std::shared_future<QString> PrepareSelfUpdate(const QString &programFile)
+{
+    return std::async(std::launch::async, [programFile] {
+        PrepareHttpTransfers();
+        return FileHashText(programFile);
+    });
+}
+
 bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting)
 {
     try {
         pugi::xml_document manifest;
-        const auto entries = NewerBuild(flow, setting.programFile, manifest);
+        const auto entries = NewerBuild(flow, setting.programFile, setting.programHash, manifest);
         if (!entries || !UserWantsUpdate(flow.view))
             return false;
         DownloadAndHandOver(flow, setting, entries->build, entries->helper);
@@ -105,7 +118,7 @@ bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting)
 bool NewerBuildPublished(const TFlow &flow, const QString &programFile)
 {
     pugi::xml_document manifest;
-    return NewerBuild(flow, programFile, manifest).has_value();
+    return NewerBuild(flow, programFile, {}, manifest).has_value();
 }
 
 bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,

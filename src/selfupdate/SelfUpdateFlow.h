@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <future>
+
 namespace pugi {
 class xml_node;
 }
@@ -17,7 +19,15 @@ struct TSelfUpdateSetting {
     // Base64 Ed25519 key; empty: the published checksum alone vouches.
     QString updatePublicKey;
     ProcessStarter &processes;
+    // The program file's checksum when it was started in advance (see
+    // PrepareSelfUpdate); otherwise the check reads the file itself.
+    std::shared_future<QString> programHash = {};
 };
+
+// Starts, on a thread of its own, the part of the self-update check that
+// needs no server: the transfer library's set-up and the program file's
+// checksum, so that they run while the window is being made.
+std::shared_future<QString> PrepareSelfUpdate(const QString &programFile);
 
 // Offers a newer build of the updater and, when the user agrees, hands
 // over to the helper that installs it. True when the helper has taken

@@ -2,6 +2,7 @@
 
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
+#include "selfupdate/SelfUpdateFlow.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/ParallelDownloads.h"
 #include "ui_frmMain.h"
@@ -21,6 +22,7 @@ TmainForm::TmainForm(AppServices services, ProductListTime listTime)
     : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
       FListAfterFirstPaint(listTime == ProductListTime::AfterFirstPaint)
 {
+    FProgramHash = PrepareSelfUpdate(FServices.programFile);
     ui->setupUi(this);
     ShowButtonImages();
     ConnectLinkCommands();

@@ -11,6 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -237,6 +238,8 @@ private:
     QString FNoticeText;
 
     bool FHandedOver = false;
+    // The running program's checksum, worked out while the window is made.
+    std::shared_future<QString> FProgramHash;
     bool FListAfterFirstPaint;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;

@@ -8,7 +8,7 @@ namespace varnix {
 
 TSelfUpdateSetting TmainForm::SelfUpdateSetting()
 {
-    return {FServices.programFile, FServices.updatePublicKey, *FServices.processes};
+    return {FServices.programFile, FServices.updatePublicKey, *FServices.processes, FProgramHash};
 }
 
 bool TmainForm::StartupCheck()
