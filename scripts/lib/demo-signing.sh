@@ -36,7 +36,7 @@ build_signed_programs() {
 # changed after signing. Nothing of either reaches the program folder, and
 # the server is put back as the maker published it.
 show_refused_tampering() {
-  local sync=(build-demo/bin/varnix-sync --dir "$run/program") served="$run/content/catalogue/files/Scripts/Dungeon/readme.txt"
+  local sync=(build-demo/bin/varnix-sync --dir "$run/program") served="$demo_release/Scripts/Dungeon/readme.txt"
   local manifest="$run/content/catalogue/updater.xml" output status
   cp "$served" "$run/published-readme.txt"
   cp "$manifest" "$run/published-updater.xml"
