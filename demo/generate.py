@@ -6,8 +6,13 @@
 CONTENT/catalogue/ is served by the catalogue host, CONTENT/bot/ by the bot
 update host. PROGRAM, when given, receives the files of an installation that
 is partly out of date: some files current, some missing, some different.
-Hashes (the CRC-32 hash text and sha256) are computed here, so they always
-match the files."""
+
+The catalogue host serves its files below files/, laid out as a program
+folder, with the updater's newest build and its helper at the top; its
+manifest is written here without hashes (but for the "0" of a file never
+compared), for varnix-publish to fill in from that folder as a maker does.
+The bot manifest's and the supplement's hashes (the CRC-32 hash text and
+sha256) are computed here, so they always match the files."""
 import hashlib
 import pathlib
 import random
@@ -18,8 +23,9 @@ from xml.sax.saxutils import quoteattr
 
 BOT_FOLDER = "update/zoz"
 LANGUAGE = "en"
-# The bot manifest's entry for the updater itself: published, never listed,
-# and never written into the program folder, where the real program runs.
+# The updater's own program file as the manifests name it. The bot
+# manifest's entry for it is published, never listed, and never written into
+# the program folder, where the real program runs.
 UPDATER_FILE = "Varnix Updater.exe"
 
 
@@ -151,57 +157,57 @@ class Product:
     files: list
 
 
-def catalogue_file(save: str, url: str, content: bytes, start: str = "current", hash_zero=False) -> DemoFile:
-    return DemoFile(save, save.lstrip("/"), url, content, start, hash_zero)
+# The catalogue's release folder, served as the host's /files/.
+CATALOGUE_FILES = "files"
+
+
+def catalogue_file(save: str, content: bytes, start: str = "current", hash_zero=False) -> DemoFile:
+    local = save.lstrip("/")
+    return DemoFile(save, local, f"/{CATALOGUE_FILES}/{local}", content, start, hash_zero)
 
 
 PRODUCTS = [
     Product(LANGUAGE, "Harvest Route Planner",
             "Plans gathering routes across every map.|Version 2.3: routes now avoid guarded camps.|"
             "Guide: https://plugins.vivodarevu.example/harvest",
-            [catalogue_file("Scripts/Harvest/planner.lua", "/files/harvest/planner.lua",
-                            script("Harvest Route Planner", "2.3"), "different"),
-             catalogue_file("Scripts/Harvest/routes/north.route", "/files/harvest/north.route",
-                            binary("north", 64 * 1024), "missing"),
-             catalogue_file("/Scripts/Harvest/routes/south.route", "/files/harvest/south.route",
-                            binary("south", 64 * 1024))]),
+            [catalogue_file("Scripts/Harvest/planner.lua", script("Harvest Route Planner", "2.3"), "different"),
+             catalogue_file("Scripts/Harvest/routes/north.route", binary("north", 64 * 1024), "missing"),
+             catalogue_file("/Scripts/Harvest/routes/south.route", binary("south", 64 * 1024))]),
     Product(LANGUAGE, "Market Watcher",
             "Watches the auction house and alerts on bargains.|Current version: 1.8",
-            [catalogue_file("Plugins/MarketWatcher/MarketWatcher.dll", "/files/market/MarketWatcher.dll",
-                            binary("market", 384 * 1024)),
-             catalogue_file("Plugins/MarketWatcher/prices.cfg", "/files/market/prices.cfg",
-                            b"threshold=0.8\n", "different", hash_zero=True)]),
+            [catalogue_file("Plugins/MarketWatcher/MarketWatcher.dll", binary("market", 384 * 1024)),
+             catalogue_file("Plugins/MarketWatcher/prices.cfg", b"threshold=0.8\n", "different", hash_zero=True)]),
     Product(LANGUAGE, "Dungeon Runner",
             "Clears dungeons on its own.|New in 3.0: the Crystal Caves.|Needs Vivodarevu Ded 7.4.",
-            [catalogue_file("Scripts/Dungeon/runner.lua", "/files/dungeon/runner.lua",
-                            script("Dungeon Runner", "3.0"), "missing"),
-             catalogue_file("Scripts/Dungeon/caves/crystal.lua", "/files/dungeon/crystal.lua",
-                            script("Crystal Caves", "3.0"), "missing"),
-             catalogue_file("Scripts/Dungeon/readme.txt", "/files/dungeon/readme.txt",
-                            b"Start the runner at a dungeon entrance.\n", "missing")]),
+            [catalogue_file("Scripts/Dungeon/runner.lua", script("Dungeon Runner", "3.0"), "missing"),
+             catalogue_file("Scripts/Dungeon/caves/crystal.lua", script("Crystal Caves", "3.0"), "missing"),
+             catalogue_file("Scripts/Dungeon/readme.txt", b"Start the runner at a dungeon entrance.\n", "missing")]),
     Product("pt", "Planejador de Rotas",
             "Planeja rotas de coleta.|Versao 2.3",
-            [catalogue_file("Scripts/Harvest/pt/planner.lua", "/files/harvest/pt/planner.lua",
-                            script("Planejador de Rotas", "2.3"), "missing")]),
+            [catalogue_file("Scripts/Harvest/pt/planner.lua", script("Planejador de Rotas", "2.3"), "missing")]),
 ]
 
 
-def updater_entries() -> str:
-    # SELF-UPDATE: the entries for the updater's newest build and its helper
-    # program ("Varnix Updater.exe", "updater.exe") go here, with their files
-    # below catalogue/; the self-update work fills this in.
-    return ""
+# The updater's newest build and its helper program, whose files the demo
+# puts at the top of the catalogue's release folder once it has built them.
+UPDATE_FILES = [UPDATER_FILE, "updater.exe"]
+
+
+def catalogue_entry(f: DemoFile) -> str:
+    # A file never compared is marked so; varnix-publish adds every other hash.
+    never_compared = {"hash": "0"} if f.hash_zero else {}
+    return f"      <File {attributes(save=f.save, url=f.url, **never_compared)} />"
 
 
 def catalogue_manifest() -> bytes:
+    updater = "".join(f"    <File {attributes(url=f'/{CATALOGUE_FILES}/{name}')} />\n" for name in UPDATE_FILES)
     products = []
     for product in PRODUCTS:
-        files = "\n".join(f"      <File {attributes(save=f.save, hash=f.published_hash(), url=f.url, sha256=sha256(f.content))} />"
-                          for f in product.files)
+        files = "\n".join(catalogue_entry(f) for f in product.files)
         products.append(f"    <Product {attributes(language=product.language, name=product.name, info=product.info)}>\n"
                         f"{files}\n    </Product>")
     return ('<?xml version="1.0" encoding="utf-8"?>\n<Catalogue>\n'
-            f"  <Updater>\n{updater_entries()}  </Updater>\n"
+            f"  <Updater>\n{updater}  </Updater>\n"
             "  <Products>\n" + "\n".join(products) + "\n  </Products>\n</Catalogue>\n").encode()
 
 

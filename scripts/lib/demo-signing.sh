@@ -1,36 +1,45 @@
 # Sourced by scripts/demo: the demo content is signed as a maker signs it,
-# with a minisign key made on the spot, and the updater is built with that
-# key, so that it reads only manifests signed with it.
+# with a minisign key made on the spot (without a password), and the
+# updater is built with that key, so that it reads only manifests signed
+# with it.
+
+# The secret key, which varnix-publish signs the catalogue with.
+demo_key="$run/keys/demo.key"
 
 # Makes the key pair in $run/keys and prints the public key line.
 make_demo_key() {
   mkdir -p "$run/keys"
-  minisign -G -W -p "$run/keys/demo.pub" -s "$run/keys/demo.key" >/dev/null
+  minisign -G -W -p "$run/keys/demo.pub" -s "$demo_key" >/dev/null
   tail -n 1 "$run/keys/demo.pub"
 }
 
-# Signs the three manifests of $run/content; each signature is published
-# beside its manifest.
-sign_demo_manifests() {
+# Signs the bot manifest and the bot supplement of $run/content, whose
+# hashes demo/generate.py writes; each signature is published beside its
+# manifest. varnix-publish publishes and signs the catalogue manifest.
+sign_bot_manifests() {
   local manifest
-  for manifest in catalogue/updater.xml catalogue/quorvatinUpdater.xml bot/update/zoz/updater.xml; do
-    minisign -S -s "$run/keys/demo.key" -m "$run/content/$manifest" >/dev/null
+  for manifest in catalogue/quorvatinUpdater.xml bot/update/zoz/updater.xml; do
+    minisign -S -s "$demo_key" -m "$run/content/$manifest" >/dev/null
   done
 }
 
-# Builds the updater and varnix-sync with the public key into build-demo/.
+# Builds the updater, its helper, varnix-sync and varnix-publish into
+# build-demo/, the updater and varnix-sync with the public key.
 build_signed_programs() {
   export CCACHE_BASEDIR="$root"
   cmake --preset default -B build-demo -DVARNIX_BUILD_TESTS=OFF -DVARNIX_MANIFEST_PUBLIC_KEY="$1" >/dev/null
-  cmake --build build-demo --target varnix-updater varnix-sync
+  cmake --build build-demo --target varnix-updater varnix-update-helper varnix-sync varnix-publish
 }
 
 # What a network between the user and the servers might do, refused: a file
 # changed on the server after the maker published it, then a manifest
-# changed after signing. Nothing of either reaches the program folder.
+# changed after signing. Nothing of either reaches the program folder, and
+# the server is put back as the maker published it.
 show_refused_tampering() {
-  local sync=(build-demo/bin/varnix-sync --dir "$run/program") served="$run/content/catalogue/files/dungeon/readme.txt"
-  local output status
+  local sync=(build-demo/bin/varnix-sync --dir "$run/program") served="$demo_release/Scripts/Dungeon/readme.txt"
+  local manifest="$run/content/catalogue/updater.xml" output status
+  cp "$served" "$run/published-readme.txt"
+  cp "$manifest" "$run/published-updater.xml"
   echo "A file of \"Dungeon Runner\" is changed on the server after it was published:"
   printf 'Not what the maker published.\n' >"$served"
   set +e
@@ -42,7 +51,7 @@ show_refused_tampering() {
     [ ! -e "$run/program/Scripts/Dungeon/readme.txt" ] ||
     { echo "Demo failed: the changed file was not refused" >&2; exit 1; }
   echo "The catalogue's manifest is changed after signing:"
-  sed -i 's/Dungeon Runner/Dungeon Runner (changed)/' "$run/content/catalogue/updater.xml"
+  sed -i 's/Dungeon Runner/Dungeon Runner (changed)/' "$manifest"
   set +e
   output=$("${sync[@]}" check "Dungeon Runner (changed)" 2>&1)
   status=$?
@@ -51,4 +60,6 @@ show_refused_tampering() {
   [ "$status" -ne 0 ] && grep -q "not signed by the maker" <<<"$output" ||
     { echo "Demo failed: the changed manifest was not refused" >&2; exit 1; }
   echo "Both were refused; the program folder kept what it had."
+  mv "$run/published-readme.txt" "$served"
+  mv "$run/published-updater.xml" "$manifest"
 }

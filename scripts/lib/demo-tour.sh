@@ -28,13 +28,23 @@ tour_fail() {
   exit 1
 }
 
-# Polls "$@" five times a second for up to 30 s; "what" names the awaited state.
+# Whether the process $1 has ended; one that has ended but is not yet
+# reaped counts as ended.
+tour_gone() {
+  local state
+  # The state follows the command name, which is in parentheses.
+  state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null || true)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# Polls "$@" five times a second for up to 30 s; "what" names the awaited
+# state. The updater $tour_updater, when set, must run meanwhile.
 tour_wait() {
   local what=$1
   shift
   for _ in $(seq 150); do
     "$@" && return 0
-    kill -0 "$tour_updater" 2>/dev/null || tour_fail "the updater ended while waiting for $what"
+    [ -z "$tour_updater" ] || ! tour_gone "$tour_updater" || tour_fail "the updater ended while waiting for $what"
     sleep 0.2
   done
   [ "$(tour_visible_windows)" -le 1 ] || tour_fail "waited 30 s for $what; the updater shows another window"

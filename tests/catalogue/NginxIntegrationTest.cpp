@@ -2,6 +2,7 @@
 // product is checked and downloaded through the window, and a second check
 // finds everything current. Our own loopback server knows only what we
 // taught it; this one answers as servers in the field do.
+#include "publish/ManifestPublisher.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackPorts.h"
 #include "support/ProductServers.h"
@@ -116,7 +117,14 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
                 generator.WaitForExit(60000) == 0)
         << "the demo content was not written";
 
+    // The catalogue is published as its maker does. It offers the running
+    // build, so no question comes at the start.
     const QString catalogueRoot = content.filePath(QStringLiteral("catalogue"));
+    const QDir release(QDir(catalogueRoot).filePath(QStringLiteral("files")));
+    const QString running = program.PathOf(QStringLiteral("Varnix Updater"));
+    ASSERT_TRUE(QFile::copy(running, release.filePath(QStringLiteral("Varnix Updater.exe"))) &&
+                QFile::copy(running, release.filePath(QStringLiteral("updater.exe"))));
+    PublishManifest(release.path(), QDir(catalogueRoot).filePath(QStringLiteral("updater.xml")), {});
     const NginxHosts hosts(nginx, catalogueRoot, content.filePath(QStringLiteral("bot")));
     ASSERT_TRUE(hosts.Ready()) << hosts.ErrorLog().toStdString();
     TmainForm form(program.Services(hosts.Host(hosts.cataloguePort), hosts.Host(hosts.botPort)));
@@ -127,7 +135,7 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
         QString published; // where the server keeps it
     } products[] = {
         {QStringLiteral("Harvest Route Planner"), QStringLiteral("Scripts/Harvest/routes/north.route"),
-         QStringLiteral("files/harvest/north.route")},
+         QStringLiteral("files/Scripts/Harvest/routes/north.route")},
         {QStringLiteral("Quorvatin(en)"), QStringLiteral("Quorvatin.exe"),
          QStringLiteral("quorvatin/en/Quorvatin.exe")},
     };
