@@ -19,6 +19,9 @@ namespace varnix {
 
 namespace {
 constexpr int ProgressScale = 1000;
+// Each settling file keeps its thread until it is in place; a disk far
+// slower than the network must not gather threads without end.
+constexpr std::size_t MaxSettling = 2 * DownloadConnectionLimit;
 
 int ScaledPosition(qint64 received, qint64 expected)
 {
@@ -130,7 +133,8 @@ void TDownloadBatch::ReapAndRefill()
 // batch still counts it finished only once it is in place.
 void TDownloadBatch::SetAside(TSlot &slot)
 {
-    if (slot.worker && !slot.worker->HoldsConnection() && !slot.worker->Ended())
+    if (slot.worker && FSettling.size() < MaxSettling && !slot.worker->HoldsConnection() &&
+        !slot.worker->Ended())
         FSettling.push_back(std::move(slot));
 }
 
