@@ -9,6 +9,8 @@
 # measures it from its first transfer to its outcome.
 #   RUNS   hyperfine runs per command (default 5); WARMUP warm-up runs (default 1)
 #   SETS   which file sets to run: "small", "large" or both (the default)
+#   COUNT  files of 16 KiB in the small set (default 1000), to see how the
+#          batch's cost grows with the number of files
 #   WORK   folder for the files, on the disk to measure (default: a new
 #          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
 set -euo pipefail
@@ -30,7 +32,7 @@ make_files() { # make_files NAME COUNT KIB
     mkdir -p "$work/www/$1"
     for ((i = 0; i < $2; i++)); do head -c $(($3 << 10)) /dev/urandom >"$work/www/$1/f$i.bin"; done
 }
-[[ " $sets " == *" small "* ]] && make_files small 1000 16
+[[ " $sets " == *" small "* ]] && make_files small "${COUNT:-1000}" 16
 [[ " $sets " == *" large "* ]] && make_files large 30 65536
 
 source "$root/bench/lib/loopback-nginx.sh"

@@ -265,8 +265,8 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
         headers = curl_slist_append(headers, line.constData());
     // Chosen here rather than by the library, so that a failure names the
     // proxy that was used; the empty name turns the library's own choice off.
-    const QString proxy = ProxyFor(QStringLiteral("http"), QUrl(QString::fromLatin1(url)).host(),
-                                   QProcessEnvironment::systemEnvironment());
+    const QUrl target(QString::fromLatin1(url));
+    const QString proxy = ProxyFor(target.scheme(), target.host());
     const QByteArray proxyName = proxy.toUtf8();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());

@@ -104,6 +104,19 @@ QString ProxyFor(const QString &scheme, const QString &host, const QProcessEnvir
     return {};
 }
 
+QString ProxyFor(const QString &scheme, const QString &host)
+{
+    // Only the variables read above: a copy of the whole environment for
+    // every transfer costs more than a small file's own bookkeeping.
+    QProcessEnvironment environment;
+    for (const char *name :
+         {"no_proxy", "NO_PROXY", "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    return ProxyFor(scheme, host, environment);
+}
+
 QString ProxyShownName(const QString &proxy)
 {
     const QUrl url(proxy.contains(QStringLiteral("://")) ? proxy : QStringLiteral("http://") + proxy);

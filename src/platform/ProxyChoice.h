@@ -13,6 +13,8 @@ namespace varnix {
 // The transfers pass the result to the library themselves, so that the
 // proxy an error names is the one that was used.
 QString ProxyFor(const QString &scheme, const QString &host, const QProcessEnvironment &environment);
+// The same, from this process's environment.
+QString ProxyFor(const QString &scheme, const QString &host);
 
 // Whether a no_proxy list names the host: "*" alone names every host; an
 // entry names its own host name and the names below it (leading and

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -27,8 +27,11 @@ public:
             created.release(); // freed by its thread when it ends
             return;
         }
-        thread->job = std::move(job);
-        thread->go.release();
+        {
+            std::lock_guard guard(FLock);
+            thread->job = std::move(job);
+        }
+        thread->go.notify_one();
     }
 
 private:
@@ -36,9 +39,12 @@ private:
     // tray between batches does not keep thirty threads.
     static constexpr auto IdleLife = 30s;
 
+    // A condition variable rather than a semaphore: the library's
+    // semaphore spins and yields before it sleeps, which thirty threads on
+    // two cores pay for with every small file.
     struct Thread {
-        std::function<void()> job;
-        std::binary_semaphore go{0};
+        std::function<void()> job; // set under FLock while the thread is idle
+        std::condition_variable go;
     };
 
     Thread *TakeIdle()
@@ -68,17 +74,15 @@ private:
     // idle list; a thread taken from the list meanwhile gets its job.
     bool WaitForJob(Thread &thread)
     {
-        if (thread.go.try_acquire_for(IdleLife))
+        std::unique_lock guard(FLock);
+        if (thread.go.wait_for(guard, IdleLife, [&thread] { return bool(thread.job); }))
             return true;
-        {
-            std::lock_guard guard(FLock);
-            const auto found = std::find(FIdle.begin(), FIdle.end(), &thread);
-            if (found != FIdle.end()) {
-                FIdle.erase(found);
-                return false;
-            }
+        const auto found = std::find(FIdle.begin(), FIdle.end(), &thread);
+        if (found != FIdle.end()) {
+            FIdle.erase(found);
+            return false;
         }
-        thread.go.acquire();
+        thread.go.wait(guard, [&thread] { return bool(thread.job); });
         return true;
     }
 

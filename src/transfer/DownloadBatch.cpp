@@ -13,11 +13,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace varnix {
 
 namespace {
 constexpr int ProgressScale = 1000;
+// Each settling file keeps its thread until it is in place; a disk far
+// slower than the network must not gather threads without end.
+constexpr std::size_t MaxSettling = 2 * DownloadConnectionLimit;
 
 int ScaledPosition(qint64 received, qint64 expected)
 {
@@ -46,12 +50,15 @@ private:
 
     void SetUp();
     void ReapAndRefill();
+    void SetAside(TSlot &slot);
     void Reap(TSlot &slot);
     void Refill(TSlot &slot);
     void Stop();
     bool SkipJob(const QString &job);
     void Fail(const QString &name, const QString &reason);
     void ShowProgress();
+    // The workers not yet ended, in their slots or settling.
+    std::vector<const TSlot *> Running() const;
     void ShowOutcome(bool result);
     void CleanUp();
 
@@ -63,6 +70,9 @@ private:
     const QStringList FJobs;
     TPollPause FPause; // outlives the workers in the slots
     std::array<TSlot, DownloadConnectionLimit> FSlots;
+    // Workers whose files are whole and on their way to the disk and their
+    // place: they hold no connection, and their slots serve the next files.
+    std::vector<TSlot> FSettling;
     QStringList FFailures;
     // Rows of files now in place; they leave the list at the next refresh,
     // so that the list and its scroll bar repaint once per frame rather
@@ -109,10 +119,23 @@ void TDownloadBatch::SetUp()
 // never leaves its slot idle until the next pass.
 void TDownloadBatch::ReapAndRefill()
 {
+    for (TSlot &slot : FSettling)
+        Reap(slot);
+    std::erase_if(FSettling, [](const TSlot &slot) { return !slot.worker; });
     for (TSlot &slot : FSlots) {
+        SetAside(slot);
         Reap(slot);
         Refill(slot);
     }
+}
+
+// A file that only waits for the disk makes room for the next transfer; the
+// batch still counts it finished only once it is in place.
+void TDownloadBatch::SetAside(TSlot &slot)
+{
+    if (slot.worker && FSettling.size() < MaxSettling && !slot.worker->HoldsConnection() &&
+        !slot.worker->Ended())
+        FSettling.push_back(std::move(slot));
 }
 
 void TDownloadBatch::Reap(TSlot &slot)
@@ -185,6 +208,17 @@ void TDownloadBatch::Fail(const QString &name, const QString &reason)
     FView.SetRowProgress(name, Localize(QStringLiteral("Failed - retry")));
 }
 
+std::vector<const TDownloadBatch::TSlot *> TDownloadBatch::Running() const
+{
+    std::vector<const TSlot *> running;
+    for (const TSlot &slot : FSlots)
+        if (slot.worker)
+            running.push_back(&slot);
+    for (const TSlot &slot : FSettling)
+        running.push_back(&slot);
+    return running;
+}
+
 void TDownloadBatch::ShowProgress()
 {
     for (const QString &name : std::as_const(FArrivedRows))
@@ -194,12 +228,10 @@ void TDownloadBatch::ShowProgress()
     qint64 totalReceived = 0;
     qint64 totalExpected = 0;
     qint64 runningReceived = 0;
-    for (const TSlot &slot : FSlots) {
-        if (!slot.worker)
-            continue;
+    for (const TSlot *slot : Running()) {
         qint64 received = 0;
         qint64 expected = -1;
-        slot.worker->GetProgress(received, expected);
+        slot->worker->GetProgress(received, expected);
         runningReceived += received;
         if (expected < 0) {
             sizeOpen = true;
@@ -207,8 +239,8 @@ void TDownloadBatch::ShowProgress()
             totalReceived += received;
             totalExpected += expected;
         }
-        FView.SetRowProgress(slot.name,
-                             FileProgressText(received, expected, slot.worker->PendingRetry(), BatchRetries));
+        FView.SetRowProgress(
+            slot->name, FileProgressText(received, expected, slot->worker->PendingRetry(), BatchRetries));
     }
     // The bar shows the transfers in flight; while one size is unknown
     // there is no honest position to show.
@@ -242,8 +274,9 @@ void TDownloadBatch::ShowOutcome(bool result)
 
 void TDownloadBatch::CleanUp()
 {
+    FSettling.clear(); // waits for workers that still run
     for (TSlot &slot : FSlots)
-        slot.worker.reset(); // waits for a worker that still runs
+        slot.worker.reset();
     FJobList.clear();
     FView.SetProgressRange(ProgressScale);
     FView.SetDownloading(false);

@@ -89,6 +89,12 @@ bool TFileDownload::Ended() const
     return FEnded;
 }
 
+bool TFileDownload::HoldsConnection() const
+{
+    std::lock_guard guard(FEndLock);
+    return !FEnded && !FConnectionFreed;
+}
+
 void TFileDownload::WaitUntilEnded()
 {
     std::unique_lock guard(FEndLock);
@@ -215,10 +221,21 @@ TFileDownload::TTry TFileDownload::PutInPlace(PartFileReceiver &receiver)
     const QString part = PartFileName(FDestination);
     if (!receiver.Verified() || !HasExpectedCrc32(part, receiver, FOptions))
         return {TTry::Failed, FailedVerificationText};
+    FreeConnection();
     if (const int error =
             FOptions.durable ? ReplaceFileDurably(part, FDestination) : RenameFile(part, FDestination))
         return SystemFailure(error);
     return {TTry::Done};
+}
+
+// No further try follows: whatever putting the file in place gives is the
+// outcome. Waiting for the disk then keeps no connection from another file.
+void TFileDownload::FreeConnection()
+{
+    std::lock_guard guard(FEndLock);
+    FConnectionFreed = true;
+    if (FEndNotice)
+        FEndNotice();
 }
 
 TFileDownload::TTry TFileDownload::SystemFailure(int error)

@@ -65,8 +65,9 @@ public:
     TFileDownload(const TFileDownload &) = delete;
     TFileDownload &operator=(const TFileDownload &) = delete;
 
-    // Runs on the worker's thread as the run ends, before the owner can see
-    // the end; set before Start.
+    // Runs on the worker's thread when the run lets go of its connection
+    // and as the run ends, each time before the owner can see it; set
+    // before Start.
     void NoticeEnd(std::function<void()> notice) { FEndNotice = std::move(notice); }
 
     // Starts the run on a thread beside the caller's.
@@ -75,6 +76,10 @@ public:
     bool Ended() const;
     // Waits for the run to end.
     void WaitUntilEnded();
+    // Whether the run may still talk to the server. A whole, verified file
+    // waiting to reach the disk and its place needs no connection, so that
+    // the owner may start the next transfer meanwhile.
+    bool HoldsConnection() const;
 
     // Asks the run to end soon, from any thread. A file not yet whole is
     // not put in place, its part file goes, and the run fails with
@@ -103,6 +108,7 @@ private:
     TTry RunTry();
     TTry Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome, QFile &part);
     TTry PutInPlace(PartFileReceiver &receiver);
+    void FreeConnection();
     TTry SystemFailure(int error);
     bool WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter);
     void SetAnswered(qint64 received, qint64 expected);
@@ -126,6 +132,7 @@ private:
     mutable std::mutex FEndLock;
     std::condition_variable FEndReached;
     bool FEnded = false;
+    bool FConnectionFreed = false;
     std::function<void()> FEndNotice;
     bool FStarted = false; // a worker never started has nothing to wait for
     std::atomic<bool> FStopRequested{false};

@@ -130,11 +130,21 @@ bool PartFileReceiver::StartPart(const HttpResponseHead &head)
         return false;
     }
     FVerification = std::make_unique<TBodyVerification>(FOptions.sha256);
-    if (FOptions.resume) {
-        const TPartIdentity identity = TPartIdentity::Of(head);
-        resumable = identity.Resumable() && WritePartIdentity(FDestination, identity);
-    }
+    if (const TPartIdentity identity = TPartIdentity::Of(head); FOptions.resume && identity.Resumable())
+        FIdentityToKeep = identity;
     return true;
+}
+
+// A body that reaches the disk whole in its first write, as every small file
+// does, goes into place at once and needs no identity: a kill before its
+// rename leaves a part without one, which the next try starts anew.
+void PartFileReceiver::KeepIdentityForCut()
+{
+    if (!FIdentityToKeep)
+        return;
+    if (InHand() < expected)
+        resumable = WritePartIdentity(FDestination, *FIdentityToKeep);
+    FIdentityToKeep.reset();
 }
 
 bool PartFileReceiver::OnData(const char *data, qsizetype size)
@@ -151,6 +161,7 @@ bool PartFileReceiver::OnData(const char *data, qsizetype size)
 
 bool PartFileReceiver::WritePending()
 {
+    KeepIdentityForCut();
     if (FPart.write(FPending) != FPending.size()) {
         failure = QStringLiteral("Stream write error");
         return false;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace varnix {
 
@@ -63,6 +64,7 @@ private:
     bool CheckWholeAnswer(const HttpResponseHead &head);
     bool StartPart(const HttpResponseHead &head);
     bool HashKeptPart();
+    void KeepIdentityForCut();
     QString TooLargeText() const;
 
     // The library hands over small pieces; the file is written in chunks
@@ -78,6 +80,9 @@ private:
     QFile &FPart;
     const TTransferOptions &FOptions;
     const TResumePoint &FResume;
+    // The identity of a new part, kept beside it once its first bytes go to
+    // the disk while more are to come: only a cut part is ever resumed.
+    std::optional<TPartIdentity> FIdentityToKeep;
     std::unique_ptr<TBodyVerification> FVerification; // of the part being written
     std::function<void(qint64, qint64)> FOnAnswered;
     std::function<void(qint64)> FOnReceived;

@@ -72,23 +72,22 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
     const qsizetype requestsBefore = server.Requests().size();
     bool thirtyFirstSeen = false;
     QStringList rowsWhenThirtyFirstStarted;
-    QByteArray firstWhenThirtyFirstStarted;
     QStringList statuses;
     const bool result = RunSampled([&] {
         statuses << Controls(form).lblStatus->text();
         if (!thirtyFirstSeen && server.Requests().size() - requestsBefore >= 31) {
             thirtyFirstSeen = true;
             rowsWhenThirtyFirstStarted = Rows();
-            firstWhenThirtyFirstStarted = program.ReadFile(QStringLiteral("f0.bin"));
         }
     });
 
     EXPECT_TRUE(result);
     EXPECT_LE(server.MaxConcurrentConnections(), 30);
     EXPECT_GE(server.MaxConcurrentConnections(), 29);
-    // The 31st started while the slow 29 were all still running.
+    // The 31st started while the slow 29 were all still running: f0's slot
+    // was free once its body was in, before it reached its place.
     ASSERT_TRUE(thirtyFirstSeen);
-    EXPECT_EQ(firstWhenThirtyFirstStarted, Content(8192, 'a'));
+    EXPECT_EQ(program.ReadFile(QStringLiteral("f0.bin")), Content(8192, 'a'));
     for (int i = 1; i < 30; ++i)
         EXPECT_TRUE(rowsWhenThirtyFirstStarted.contains(QStringLiteral("f%1.bin").arg(i))) << i;
     EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading: 0 / 45 files (up to 30 at once)")));

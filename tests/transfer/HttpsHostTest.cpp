@@ -174,4 +174,22 @@ TEST_F(HttpsHost, TrustsOnlyAVerifiedServerAndStaysOnHttps)
     EXPECT_EQ(Download(QStringLiteral("http://") + plain.Host(), QStringLiteral("/file")), QString());
     EXPECT_EQ(ReadAll(destination), "plain hello");
 }
+
+TEST_F(HttpsHost, GoesThroughTheHttpsProxyNotTheHttpOne)
+{
+    const QString local = Serve(QStringLiteral("local"));
+    ASSERT_FALSE(local.isEmpty());
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTPS_PROXY"})
+        qunsetenv(name);
+    const ScopedEnvironment caFile("VARNIX_CA_FILE", Path(QStringLiteral("ca.pem")).toUtf8());
+    const QByteArray refusing = "http://127.0.0.1:" + QByteArray::number(test::FreeLoopbackPort());
+    {
+        const ScopedEnvironment httpProxy("http_proxy", refusing);
+        EXPECT_EQ(Download(local, QStringLiteral("/file")), QString());
+    }
+    const ScopedEnvironment httpsProxy("https_proxy", refusing);
+    const QString error = Download(local, QStringLiteral("/file"));
+    EXPECT_TRUE(error.endsWith(QStringLiteral(" (proxy %1)").arg(QString::fromLatin1(refusing))))
+        << qPrintable(error);
+}
 } // namespace
