@@ -24,7 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target bench_startup bench_minimal_window >/dev/null
+cmake --build "$build" --target bench_startup bench_minimal_window varnix-publish >/dev/null
 
 mkdir -p "$work/program" "$work/runtime" "$work/tmp"
 # nginx's worker reads the content as an unprivileged user.
@@ -32,17 +32,12 @@ chmod a+rx "$work"
 chmod 700 "$work/runtime"
 cp "$build/bin/bench_startup" "$work/program/Varnix Updater"
 python3 "$root/demo/generate.py" "$work/content"
-# The catalogue publishes the running build and its helper.
-python3 - "$work/content/catalogue/updater.xml" "$work/program/Varnix Updater" <<'PY'
-import pathlib, sys, zlib
-manifest, program = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-crc = zlib.crc32(program.read_bytes())
-hash_text = str(crc - (1 << 32) if crc >= 1 << 31 else crc)
-entries = (f'    <File url="/files/updater.exe" hash="1" />\n'
-           f'    <File url="/files/Varnix Updater.exe" hash="{hash_text}" />\n')
-text = manifest.read_text()
-manifest.write_text(text.replace("<Updater>\n", "<Updater>\n" + entries, 1))
-PY
+# The catalogue publishes the running build (and a stand-in helper, never
+# fetched), so the self-update check does all its work and offers nothing.
+release="$work/content/catalogue/files"
+cp "$work/program/Varnix Updater" "$release/Varnix Updater.exe"
+printf 'helper\n' >"$release/updater.exe"
+"$build/bin/varnix-publish" --url-prefix /files/ "$release" "$work/content/catalogue/updater.xml" >/dev/null
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 catalogue_port=$(free_port)
