@@ -2,11 +2,11 @@
 
 #include "BuildSettings.h"
 #include "ConnectionLimit.h"
+#include "CurlLibrary.h"
 #include "ProxyChoice.h"
 #include "SystemErrors.h"
 
 #include <QUrl>
-#include <curl/curl.h>
 
 #include <atomic>
 #include <mutex>
@@ -14,11 +14,7 @@
 
 namespace varnix {
 
-void PrepareHttpTransfers()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void PrepareHttpTransfers() { Curl(); }
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -33,19 +29,22 @@ public:
     ~IdleHandles()
     {
         for (CURL *handle : FIdle)
-            curl_easy_cleanup(handle);
+            Curl()->easyCleanup(handle);
     }
     IdleHandles(const IdleHandles &) = delete;
     IdleHandles &operator=(const IdleHandles &) = delete;
 
     CURL *Take()
     {
+        const TCurlLibrary *curl = Curl();
+        if (!curl)
+            return nullptr;
         std::lock_guard guard(FLock);
         if (FIdle.empty())
-            return curl_easy_init();
+            return curl->easyInit();
         CURL *handle = FIdle.back();
         FIdle.pop_back();
-        curl_easy_reset(handle); // options only; open connections stay
+        curl->easyReset(handle); // options only; open connections stay
         return handle;
     }
 
@@ -56,7 +55,7 @@ public:
             FIdle.push_back(handle);
             return;
         }
-        curl_easy_cleanup(handle);
+        Curl()->easyCleanup(handle);
     }
 
 private:
@@ -105,7 +104,7 @@ struct Transfer {
     bool EndOfHeaders()
     {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl()->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 100 && status < 200)
             return true;
         if (status >= 300 && status < 400 && locationPresent)
@@ -250,53 +249,53 @@ QByteArray HttpResponseHead::Header(const QByteArray &name) const
 
 HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
 {
-    PrepareHttpTransfers();
     HostConnectionSlot slot(request.host);
 
     CURL *curl = Handles().Take();
     if (!curl)
         return {InternetError::InternalError};
+    const TCurlLibrary &library = *Curl();
     Transfer transfer{curl, receiver, request.stop, request.timeouts.receive};
     const QByteArray url = UrlOf(request);
     curl_slist *headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
+    headers = library.slistAppend(headers, "Cache-Control: no-cache");
+    headers = library.slistAppend(headers, "Pragma: no-cache");
     for (const QByteArray &line : request.headers)
-        headers = curl_slist_append(headers, line.constData());
+        headers = library.slistAppend(headers, line.constData());
     // Chosen here rather than by the library, so that a failure names the
     // proxy that was used; the empty name turns the library's own choice off.
     const QUrl target(QString::fromLatin1(url));
     const QString proxy = ProxyFor(target.scheme(), target.host());
     const QByteArray proxyName = proxy.toUtf8();
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    library.easySetopt(curl, CURLOPT_URL, url.constData());
     // An https host stays on https, redirects included; the library checks
     // the certificate and the host name by default.
     const char *protocol = IsSecureHost(request.host) ? "https" : "http";
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocol);
+    library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
+    library.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocol);
     if (const QByteArray caFile = ExtraCaFile(); !caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxyName.constData());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        library.easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
+    library.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    library.easySetopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
+    library.easySetopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    library.easySetopt(curl, CURLOPT_USERAGENT, request.agent.constData());
+    library.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    library.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library.easySetopt(curl, CURLOPT_BUFFERSIZE, 65536L);
+    library.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
+    library.easySetopt(curl, CURLOPT_PROXY, proxyName.constData());
+    library.easySetopt(curl, CURLOPT_NOPROXY, "");
+    library.easySetopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    library.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    library.easySetopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    library.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    library.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
+    const CURLcode code = library.easyPerform(curl);
+    library.slistFreeAll(headers);
     Handles().Give(curl);
 
     if (transfer.stopped)
