@@ -11,6 +11,7 @@
 #   SETS   which file sets to run: "small", "large" or both (the default)
 #   COUNT  files of 16 KiB in the small set (default 1000), to see how the
 #          batch's cost grows with the number of files
+#   ARIA2  "no" leaves aria2c out (it takes many times longer than the rest)
 #   WORK   folder for the files, on the disk to measure (default: a new
 #          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
 set -euo pipefail
@@ -46,13 +47,16 @@ for set in $sets; do
     sed "s|^/\(.*\)|http://$host/\1\n  out=\1|" "$work/$set.list" >"$work/$set.aria2"
     out="$work/out/$set"
     echo "== $count files of $(du -k "$work/www/$set/f0.bin" | cut -f1) KiB =="
+    aria2=()
+    [ "${ARIA2:-yes}" = no ] || aria2=(
+        -n "aria2c -j 30" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2"
+        -n "aria2c, then sync" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2 && sync -f $out")
     hyperfine ${HYPERFINE_OPTIONS:-} --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
         --prepare "rm -rf $work/out && mkdir -p $out && sync" \
         -n "batch (synced)" "$batch $host $work/$set.jobs" \
         -n "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \
         -n "curl, then sync" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl && sync -f $out" \
-        -n "aria2c -j 30" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2" \
-        -n "aria2c, then sync" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2 && sync -f $out"
+        "${aria2[@]}"
     diff -rq "$work/www/$set" "$out"
     # The batch alone, without starting the program and opening its window:
     # the runner prints the time from the first transfer to the outcome.
@@ -60,6 +64,7 @@ for set in $sets; do
     for ((run = 0; run < runs; run++)); do
         rm -rf "$work/out" && mkdir -p "$out" && sync
         "$batch" "$host" "$work/$set.jobs" >>"$work/$set.window" 2>/dev/null
+        diff -rq "$work/www/$set" "$out"
     done
     python3 - "$work/$set.json" "$work/$set.window" <<'PY'
 import json, sys
@@ -68,7 +73,7 @@ times = [float(line) for line in open(sys.argv[2])]
 measures = {"whole program": results["batch (synced)"], "batch alone": sum(times) / len(times)}
 print(f"batch alone: {measures['batch alone'] * 1000:.1f} ms mean of {len(times)} runs")
 for measure, batch in measures.items():
-    for name in ("curl --parallel", "curl, then sync", "aria2c -j 30", "aria2c, then sync"):
+    for name in (name for name in ("curl --parallel", "curl, then sync", "aria2c -j 30", "aria2c, then sync") if name in results):
         print(f"{measure:13} / {name:18} = {batch / results[name]:.2f}")
 PY
     rm -rf "$work/out" && mkdir -p "$out"
