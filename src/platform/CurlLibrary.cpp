@@ -26,7 +26,8 @@ std::optional<TCurlLibrary> Load()
     TCurlLibrary curl{};
     CURLcode (*globalInit)(long) = nullptr;
     // The library stays loaded for the life of the process.
-    if (!Resolve(library, "curl_global_init", globalInit) || !Resolve(library, "curl_easy_init", curl.easyInit) ||
+    if (!Resolve(library, "curl_global_init", globalInit) ||
+        !Resolve(library, "curl_easy_init", curl.easyInit) ||
         !Resolve(library, "curl_easy_cleanup", curl.easyCleanup) ||
         !Resolve(library, "curl_easy_reset", curl.easyReset) ||
         !Resolve(library, "curl_easy_setopt", curl.easySetopt) ||

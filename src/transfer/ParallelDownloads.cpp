@@ -180,10 +180,16 @@ TFileDownload::TTry TFileDownload::RunTry()
         outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
     part.close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
-    if (!keep)
+    if (result.outcome == TTry::Done) {
+        // The part is in place under its real name; only a kept identity
+        // may be left.
+        if (receiver.resumable)
+            QFile::remove(PartIdentityFileName(FDestination));
+    } else if (!keep) {
         RemovePart(FDestination);
-    else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter)
+    } else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter) {
         result.outcome = TTry::Progressed;
+    }
     return result;
 }
 

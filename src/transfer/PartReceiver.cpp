@@ -120,12 +120,18 @@ bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
 
 bool PartFileReceiver::StartPart(const HttpResponseHead &head)
 {
-    // Created anew: a leftover part file is removed first, so that a link
-    // standing in its place is never written through.
+    // Created anew, never through a link standing in its place. A leftover
+    // part, or a link, is removed only when there is one: removing a name
+    // that is not there still locks the folder against every other file's
+    // creation and rename.
+    constexpr QIODevice::OpenMode NewPart = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
     FPart.close();
     FPart.setFileName(PartFileName(FDestination)); // a part opened for appending loses its name
-    RemovePart(FDestination);
-    if (!FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    if (!FPart.open(NewPart)) {
+        RemovePart(FDestination);
+        FPart.open(NewPart);
+    }
+    if (!FPart.isOpen()) {
         failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
         return false;
     }
