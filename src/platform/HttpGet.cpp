@@ -34,17 +34,14 @@ public:
     IdleHandles(const IdleHandles &) = delete;
     IdleHandles &operator=(const IdleHandles &) = delete;
 
-    CURL *Take()
+    CURL *Take(const TCurlLibrary &library)
     {
-        const TCurlLibrary *curl = Curl();
-        if (!curl)
-            return nullptr;
         std::lock_guard guard(FLock);
         if (FIdle.empty())
-            return curl->easyInit();
+            return library.easyInit();
         CURL *handle = FIdle.back();
         FIdle.pop_back();
-        curl->easyReset(handle); // options only; open connections stay
+        library.easyReset(handle); // options only; open connections stay
         return handle;
     }
 
@@ -251,10 +248,11 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
 {
     HostConnectionSlot slot(request.host);
 
-    CURL *curl = Handles().Take();
+    const TCurlLibrary *loaded = Curl();
+    CURL *curl = loaded ? Handles().Take(*loaded) : nullptr;
     if (!curl)
         return {InternetError::InternalError};
-    const TCurlLibrary &library = *Curl();
+    const TCurlLibrary &library = *loaded;
     Transfer transfer{curl, receiver, request.stop, request.timeouts.receive};
     const QByteArray url = UrlOf(request);
     curl_slist *headers = nullptr;
