@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # A product download through the window's batch against curl and aria2c,
 # all fetching the same files from one nginx on loopback in the same run:
-# 1000 files of 16 KiB and 30 files of 64 MiB, wall time (hyperfine) and
-# the batch's peak memory. The batch syncs every file to disk before it
-# renames it into place; curl and aria2c do not, so they are also timed
-# followed by a sync of their folder. The batch is timed twice: as a whole
-# program run, start-up and window included, and alone, as the runner
-# measures it from its first transfer to its outcome.
-#   RUNS   hyperfine runs per command (default 5); WARMUP warm-up runs (default 1)
+# 1000 files of 16 KiB and 30 files of 64 MiB, wall time and the batch's
+# peak memory. The batch syncs every file to disk before it renames it into
+# place; curl and aria2c do not, so they are also timed followed by a sync
+# of their folder. Each run of the batch is timed twice: as a whole program
+# run, start-up and window included, and alone, as the runner measures it
+# from its first transfer to its outcome. The commands run in turns
+# (bench/lib/interleave.py), and every run's files are compared with the
+# server's before its time counts.
+#   RUNS   rounds of runs, each command once per round (default 5);
+#          WARMUP warm-up rounds (default 1)
 #   SETS   which file sets to run: "small", "large" or both (the default)
 #   COUNT  files of 16 KiB in the small set (default 1000), to see how the
 #          batch's cost grows with the number of files
@@ -49,33 +52,18 @@ for set in $sets; do
     echo "== $count files of $(du -k "$work/www/$set/f0.bin" | cut -f1) KiB =="
     aria2=()
     [ "${ARIA2:-yes}" = no ] || aria2=(
-        -n "aria2c -j 30" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2"
-        -n "aria2c, then sync" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2 && sync -f $out")
-    hyperfine ${HYPERFINE_OPTIONS:-} --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
-        --prepare "rm -rf $work/out && mkdir -p $out && sync" \
-        -n "batch (synced)" "$batch $host $work/$set.jobs" \
-        -n "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \
-        -n "curl, then sync" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl && sync -f $out" \
-        "${aria2[@]}"
-    diff -rq "$work/www/$set" "$out"
-    # The batch alone, without starting the program and opening its window:
-    # the runner prints the time from the first transfer to the outcome.
-    : >"$work/$set.window"
-    for ((run = 0; run < runs; run++)); do
-        rm -rf "$work/out" && mkdir -p "$out" && sync
-        "$batch" "$host" "$work/$set.jobs" >>"$work/$set.window" 2>/dev/null
-        diff -rq "$work/www/$set" "$out"
-    done
-    python3 - "$work/$set.json" "$work/$set.window" <<'PY'
-import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-times = [float(line) for line in open(sys.argv[2])]
-measures = {"whole program": results["batch (synced)"], "batch alone": sum(times) / len(times)}
-print(f"batch alone: {measures['batch alone'] * 1000:.1f} ms mean of {len(times)} runs")
-for measure, batch in measures.items():
-    for name in (name for name in ("curl --parallel", "curl, then sync", "aria2c -j 30", "aria2c, then sync") if name in results):
-        print(f"{measure:13} / {name:18} = {batch / results[name]:.2f}")
-PY
+        --command "aria2c -j 30" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2"
+        --command "aria2c, then sync" "aria2c -q -j 30 -x 1 --allow-overwrite=true --auto-file-renaming=false -d $work/out -i $work/$set.aria2 && sync -f $out"
+        --ratio "batch alone" "aria2c -j 30")
+    # The runner prints the batch's own time, from its first transfer to its
+    # outcome, so one run gives both the whole program and the batch alone.
+    python3 "$root/bench/lib/interleave.py" --runs "$runs" --warmup "$warmup" \
+        --prepare "rm -rf $work/out && mkdir -p $out && sync" --verify "diff -rq $work/www/$set $out" \
+        --command batch "$batch $host $work/$set.jobs" --inner batch "batch alone" \
+        --command "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \
+        --command "curl, then sync" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl && sync -f $out" \
+        "${aria2[@]}" \
+        --ratio "batch alone" "curl --parallel" --ratio batch "curl --parallel" --ratio batch "curl, then sync"
     rm -rf "$work/out" && mkdir -p "$out"
     echo "batch peak memory: $(peak "$batch" "$host" "$work/$set.jobs") KiB max RSS"
 done

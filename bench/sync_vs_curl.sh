@@ -2,12 +2,13 @@
 # "varnix-sync update" as a whole process (start, product list, check,
 # download batch, check again) against curl, all fetching the same files
 # from one nginx on loopback in the same run: 1000 files of 16 KiB, 30 files
-# of 64 MiB and 1 file of 1 GiB, wall time (hyperfine) and varnix-sync's
-# peak memory. varnix-sync syncs every file to disk before it renames it
-# into place; curl does not, so it is also timed followed by a sync of its
-# folder. Each command's files are compared with the served ones before any
-# time is taken.
-#   RUNS   hyperfine runs per command (default 5); WARMUP warm-up runs (default 1)
+# of 64 MiB and 1 file of 1 GiB, wall time and varnix-sync's peak memory.
+# varnix-sync syncs every file to disk before it renames it into place; curl
+# does not, so it is also timed followed by a sync of its folder. The
+# commands run in turns (bench/lib/interleave.py), and every run's files are
+# compared with the served ones before its time counts.
+#   RUNS   rounds of runs, each command once per round (default 5);
+#          WARMUP warm-up rounds (default 1)
 #   SETS   which file sets to run: "small", "large", "huge" or any of them
 #          (default: all three)
 #   WORK   folder for the files, on the disk to measure (default: a new
@@ -69,32 +70,24 @@ for set in $sets; do
     fresh="rm -rf $out && mkdir -p $out && sync"
     count=$(ls "$work/www/files/$set" | wc -l)
     echo "== $count file(s) of $(du -k "$work/www/files/$set/f0.bin" | cut -f1) KiB =="
-    # Every command must fetch every file whole before its time counts.
-    for command in "$sync_command" "$curl_command"; do
-        eval "$fresh"
-        $command
-        diff -rq "$work/www/files/$set" "$out"
-    done
-    hyperfine ${HYPERFINE_OPTIONS:-} --warmup "$warmup" --runs "$runs" --export-json "$work/$set.json" \
-        --prepare "$fresh" \
-        -n "varnix-sync update" "$sync_command" \
-        -n "curl --parallel" "$curl_command" \
-        -n "curl, then sync" "$curl_command && sync -f $out"
+    python3 "$root/bench/lib/interleave.py" --runs "$runs" --warmup "$warmup" \
+        --prepare "$fresh" --verify "diff -rq $work/www/files/$set $out" --json "$work/$set.json" \
+        --command "varnix-sync update" "$sync_command" \
+        --command "curl --parallel" "$curl_command" \
+        --command "curl, then sync" "$curl_command && sync -f $out" \
+        --ratio "varnix-sync update" "curl --parallel" --ratio "varnix-sync update" "curl, then sync"
     eval "$fresh"
     rss=$(peak $sync_command)
     diff -rq "$work/www/files/$set" "$out"
     python3 - "$work/$set.json" "$set" "$rss" <<'PY'
-import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+import json, statistics, sys
+times = json.load(open(sys.argv[1]))
 name, rss_kib = sys.argv[2], int(sys.argv[3])
-sync = results["varnix-sync update"]
 # The targets: small files against curl followed by a sync, large ones against curl alone.
 targets = {"small": ("curl, then sync", 1.5), "large": ("curl --parallel", 1.0), "huge": ("curl --parallel", 1.0)}
-for other in ("curl --parallel", "curl, then sync"):
-    print(f"varnix-sync update / {other:16} = {sync / results[other]:.2f}")
 against, limit = targets[name]
-ratio = sync / results[against]
-print(f"target: / {against} <= {limit}: {ratio:.2f} ({'met' if ratio <= limit else 'missed'})")
+ratio = statistics.median(s / a for s, a in zip(times["varnix-sync update"], times[against]))
+print(f"target: / {against} <= {limit}, median of the rounds: {ratio:.2f} ({'met' if ratio <= limit else 'missed'})")
 print(f"varnix-sync peak memory: {rss_kib / 1024:.1f} MiB max RSS (target <= 60 MB: "
       f"{'met' if rss_kib * 1024 <= 60e6 else 'missed'})")
 PY
