@@ -1,5 +1,7 @@
 #include "SharedSync.h"
 
+#include <thread>
+
 namespace varnix {
 
 int TSharedSync::SyncAfterChange(const QString &place)
@@ -15,7 +17,16 @@ int TSharedSync::SyncAfterChange(const QString &place)
             continue;
         }
         state.running = true;
-        const quint64 covering = state.changes;
+        // Changes made meanwhile join this sync.
+        if (const auto wait = state.lastStart + FGather - std::chrono::steady_clock::now();
+            wait > std::chrono::steady_clock::duration::zero()) {
+            guard.unlock();
+            std::this_thread::sleep_for(wait);
+            guard.lock();
+        }
+        TPlace &starting = FPlaces[place];
+        starting.lastStart = std::chrono::steady_clock::now();
+        const quint64 covering = starting.changes;
         guard.unlock();
         const int error = FSync(place);
         guard.lock();

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -12,10 +13,17 @@ namespace varnix {
 // change" share one sync: a thread that arrives while none runs starts one
 // for every change made so far, later arrivals wait for the next. Thirty
 // downloads finishing together then wait for a few disk flushes, not thirty.
+// A sync starts no sooner than `gather` after the one before it began, so
+// that a stream of changes shares fewer syncs: each sync of a file system
+// with a journal commits it, and a commit holds up the changes that follow.
 class TSharedSync {
 public:
     // `sync` makes the place durable; it returns 0 or the OS error number.
-    explicit TSharedSync(std::function<int(const QString &place)> sync) : FSync(std::move(sync)) {}
+    explicit TSharedSync(std::function<int(const QString &place)> sync,
+                         std::chrono::milliseconds gather = std::chrono::milliseconds(0))
+        : FSync(std::move(sync)), FGather(gather)
+    {
+    }
 
     // Call after the change is made. Returns the result of a sync that
     // began after it.
@@ -27,9 +35,11 @@ private:
         quint64 covered = 0; // changes the last finished sync covered
         int error = 0;       // that sync's result
         bool running = false;
+        std::chrono::steady_clock::time_point lastStart = {};
     };
 
     std::function<int(const QString &)> FSync;
+    const std::chrono::steady_clock::duration FGather;
     std::mutex FLock;
     std::condition_variable FFinished;
     QHash<QString, TPlace> FPlaces;

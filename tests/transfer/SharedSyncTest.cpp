@@ -42,3 +42,26 @@ TEST(SharedSync, EachChangeIsCoveredByASyncThatBeganAfterIt)
         EXPECT_GE(coveredAtStart[static_cast<std::size_t>(seen[t] - 1)], changeNumber[t]) << t;
     }
 }
+
+// A sync waits until `gather` has passed since the one before it began, and
+// a change made meanwhile joins it rather than waiting for one more.
+TEST(SharedSync, ASyncWaitsOutTheGatherAndChangesMadeMeanwhileJoinIt)
+{
+    using namespace std::chrono;
+    constexpr auto Gather = milliseconds(1000);
+    std::vector<steady_clock::time_point> starts;
+    TSharedSync shared(
+        [&](const QString &) {
+            starts.push_back(steady_clock::now());
+            return static_cast<int>(starts.size());
+        },
+        Gather);
+    const QString place = QStringLiteral("/place");
+    EXPECT_EQ(shared.SyncAfterChange(place), 1); // none before it: at once
+    std::thread second([&] { EXPECT_EQ(shared.SyncAfterChange(place), 2); });
+    std::this_thread::sleep_for(milliseconds(50)); // the second sync is still gathering
+    EXPECT_EQ(shared.SyncAfterChange(place), 2);
+    second.join();
+    ASSERT_EQ(starts.size(), 2U);
+    EXPECT_GE(starts[1] - starts[0], Gather);
+}
