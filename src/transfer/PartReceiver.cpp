@@ -5,6 +5,7 @@
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace varnix {
@@ -30,7 +31,6 @@ PartFileReceiver::PartFileReceiver(const QString &destination, QFile &part, cons
     // A kept part stays resumable until an answer says otherwise.
     offset = resume.offset;
     resumable = offset > 0;
-    FPending.reserve(ChunkSize);
 }
 
 bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
@@ -44,6 +44,7 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
             return false;
         }
         expected = FResume.identity.length;
+        ReserveFor(expected - offset);
         FWritten = FWrittenBack = offset;
         FOnAnswered(offset, expected);
         return HashKeptPart();
@@ -58,8 +59,16 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
     offset = 0;
     resumable = false;
     expected = head.contentLength;
+    ReserveFor(expected);
     FOnAnswered(0, expected);
     return CheckWholeAnswer(head) && StartPart(head);
+}
+
+// A small body needs no chunk-sized buffer, and freeing a chunk-sized one
+// makes the allocator tidy its whole heap, once per file.
+void PartFileReceiver::ReserveFor(qint64 bodyLength)
+{
+    FPending.reserve(bodyLength >= 0 ? std::min(bodyLength, qint64{ChunkSize}) : ChunkSize);
 }
 
 bool PartFileReceiver::HashKeptPart()

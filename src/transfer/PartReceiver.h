@@ -63,6 +63,7 @@ private:
     bool ContinuesPart(const HttpResponseHead &head) const;
     bool CheckWholeAnswer(const HttpResponseHead &head);
     bool StartPart(const HttpResponseHead &head);
+    void ReserveFor(qint64 bodyLength);
     bool HashKeptPart();
     void KeepIdentityForCut();
     QString TooLargeText() const;
