@@ -90,16 +90,29 @@ bool TDownloadRun::IsRowTicked(const QString &listName)
 void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath,
                              const TExpectedHashes &hashes)
 {
-    if (!WritesStayInside(localPath, QDir::currentPath())) {
+    if (!FolderTakesFiles(localPath)) {
         FJobs.Refuse({host, url, localPath},
                      QStringLiteral("The folder of \"%1\" leads outside the program folder.")
                          .arg(QDir::toNativeSeparators(localPath)));
         return;
     }
+    FJobs.Add({host, url, localPath}, hashes);
+}
+
+// Checked and made once per folder: nothing is written into any of them
+// before every file is queued.
+bool TDownloadRun::FolderTakesFiles(const QString &localPath)
+{
+    const QString folder = QFileInfo(localPath).absolutePath();
+    if (const auto known = FFolders.constFind(folder); known != FFolders.cend())
+        return *known;
+    const bool inside = WritesStayInside(localPath, QDir::currentPath());
     // A folder that cannot be made fails the file's job in the batch, where
     // it is reported with the others.
-    QDir().mkpath(QFileInfo(localPath).absolutePath());
-    FJobs.Add({host, url, localPath}, hashes);
+    if (inside)
+        QDir().mkpath(folder);
+    FFolders.insert(folder, inside);
+    return inside;
 }
 
 bool TDownloadRun::RunBatch(const QStringList &namedByManifest)

@@ -72,6 +72,8 @@ public:
     bool RunBatch(const QStringList &namedByManifest);
 
 private:
+    bool FolderTakesFiles(const QString &localPath);
+
     TFolderLock FFolderLock; // first: taken before the view changes
     TFlowView &FView;
     TDownloadJobList &FJobs;
@@ -79,6 +81,10 @@ private:
     // Read once, when the first file is looked up: the rows cannot change
     // while the commands are off.
     std::optional<QHash<QString, bool>> FTicks;
+    // Whether each folder files were queued into stays inside the program
+    // folder: a product's files share a few folders, and following every
+    // link on the way for each of thousands of files held the batch back.
+    QHash<QString, bool> FFolders;
 };
 
 } // namespace varnix

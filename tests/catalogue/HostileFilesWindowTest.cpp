@@ -266,19 +266,23 @@ TEST_F(HostileFiles, AFolderLinkLeadingOutsideFailsOnlyTheFilesBelowIt)
     const QString moved = outside.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().mkpath(moved));
     ASSERT_TRUE(QFile::link(moved, servers.program.PathOf(QStringLiteral("Data"))));
-    PublishCatalogueProduct(
-        {{QStringLiteral("Data/map.dat"), "new map"}, {QStringLiteral("Scripts/tool.lua"), "new tool"}});
+    PublishCatalogueProduct({{QStringLiteral("Data/map.dat"), "new map"},
+                             {QStringLiteral("Scripts/tool.lua"), "new tool"},
+                             {QStringLiteral("Data/more.dat"), "new more"}});
     QStringList rows;
     const auto form = CheckAndDownload(Tools, rows);
 
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("map.dat"), QStringLiteral("tool.lua")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("map.dat"), QStringLiteral("tool.lua"),
+                                 QStringLiteral("more.dat")}));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/tool.lua")), "new tool");
     EXPECT_TRUE(QDir(moved).isEmpty());
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     EXPECT_TRUE(BoxTexts().startsWith(QStringLiteral("map.dat: The folder of \"")));
     EXPECT_TRUE(BoxTexts().contains(QStringLiteral("leads outside the program folder.")));
+    // The folder's second file is refused as its first was.
+    EXPECT_TRUE(BoxTexts().contains(QStringLiteral("more.dat: The folder of \"")));
     // The check after the download lists what is still missing.
-    EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("map.dat")});
+    EXPECT_EQ(RowTexts(*form), (QStringList{QStringLiteral("map.dat"), QStringLiteral("more.dat")}));
     EXPECT_EQ(Controls(*form).memFiles->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(Controls(*form).lblStatus->text(), QStringLiteral("Status: update is available"));
 }
