@@ -31,7 +31,7 @@ int SyncFileSystemOf(const QString &folder)
 // folder entries of those just renamed.
 TSharedSync &FileSystemSyncs()
 {
-    // Measured on a journalling disk under load, a thousand small files
+    // Measured on a shared virtual disk under load, a thousand small files
     // arrived a fifth sooner with 10 to 20 ms than with none; 50 ms held the
     // files back longer than the syncs saved.
     static TSharedSync syncs(SyncFileSystemOf, std::chrono::milliseconds(10));

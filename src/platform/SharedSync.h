@@ -14,8 +14,8 @@ namespace varnix {
 // for every change made so far, later arrivals wait for the next. Thirty
 // downloads finishing together then wait for a few disk flushes, not thirty.
 // A sync starts no sooner than `gather` after the one before it began, so
-// that a stream of changes shares fewer syncs: each sync of a file system
-// with a journal commits it, and a commit holds up the changes that follow.
+// that a stream of changes shares fewer syncs: while a sync writes the file
+// system's own records out, the changes that need them wait.
 class TSharedSync {
 public:
     // `sync` makes the place durable; it returns 0 or the OS error number.
