@@ -1,8 +1,13 @@
 #include "SharedSync.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace varnix {
+
+namespace {
+constexpr auto QuickSync = std::chrono::microseconds(100);
+} // namespace
 
 int TSharedSync::SyncAfterChange(const QString &place)
 {
@@ -19,7 +24,7 @@ int TSharedSync::SyncAfterChange(const QString &place)
         state.running = true;
         // Changes made meanwhile join this sync.
         if (const auto wait = state.lastStart + FGather - std::chrono::steady_clock::now();
-            wait > std::chrono::steady_clock::duration::zero()) {
+            state.quickest >= QuickSync && wait > std::chrono::steady_clock::duration::zero()) {
             guard.unlock();
             std::this_thread::sleep_for(wait);
             guard.lock();
@@ -28,9 +33,13 @@ int TSharedSync::SyncAfterChange(const QString &place)
         starting.lastStart = std::chrono::steady_clock::now();
         const quint64 covering = starting.changes;
         guard.unlock();
+        // Timed apart from the lock, which many threads may be waiting for.
+        const auto began = std::chrono::steady_clock::now();
         const int error = FSync(place);
+        const auto length = std::chrono::steady_clock::now() - began;
         guard.lock();
         TPlace &finished = FPlaces[place];
+        finished.quickest = std::min(finished.quickest, length);
         finished.running = false;
         finished.covered = covering;
         finished.error = error;

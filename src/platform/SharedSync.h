@@ -15,7 +15,9 @@ namespace varnix {
 // downloads finishing together then wait for a few disk flushes, not thirty.
 // A sync starts no sooner than `gather` after the one before it began, so
 // that a stream of changes shares fewer syncs: while a sync writes the file
-// system's own records out, the changes that need them wait.
+// system's own records out, the changes that need them wait. A place whose
+// syncs have taken under 0.1 ms, as those of one in memory do, is synced at
+// once: its changes gain nothing by waiting for company.
 class TSharedSync {
 public:
     // `sync` makes the place durable; it returns 0 or the OS error number.
@@ -36,6 +38,9 @@ private:
         int error = 0;       // that sync's result
         bool running = false;
         std::chrono::steady_clock::time_point lastStart = {};
+        // Of all its syncs: a thread taken off the processor while it
+        // syncs makes a sync look slower, never quicker.
+        std::chrono::steady_clock::duration quickest = std::chrono::steady_clock::duration::max();
     };
 
     std::function<int(const QString &)> FSync;

@@ -53,6 +53,7 @@ TEST(SharedSync, ASyncWaitsOutTheGatherAndChangesMadeMeanwhileJoinIt)
     TSharedSync shared(
         [&](const QString &) {
             starts.push_back(steady_clock::now());
+            std::this_thread::sleep_for(milliseconds(5)); // a disk's sync takes its time
             return static_cast<int>(starts.size());
         },
         Gather);
@@ -64,4 +65,17 @@ TEST(SharedSync, ASyncWaitsOutTheGatherAndChangesMadeMeanwhileJoinIt)
     second.join();
     ASSERT_EQ(starts.size(), 2U);
     EXPECT_GE(starts[1] - starts[0], Gather);
+}
+
+// A place whose syncs cost nothing, such as one in memory, gathers nothing:
+// each change is synced at once.
+TEST(SharedSync, APlaceWhoseSyncsAreQuickIsSyncedAtOnce)
+{
+    using namespace std::chrono;
+    int syncs = 0;
+    TSharedSync shared([&](const QString &) { return ++syncs; }, milliseconds(5000));
+    const auto start = steady_clock::now();
+    for (int change = 1; change <= 3; ++change)
+        EXPECT_EQ(shared.SyncAfterChange(QStringLiteral("/memory")), change);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
 }
