@@ -64,7 +64,8 @@ TEST(SharedSync, ASyncWaitsOutTheGatherAndChangesMadeMeanwhileJoinIt)
     EXPECT_EQ(shared.SyncAfterChange(place), 2);
     second.join();
     ASSERT_EQ(starts.size(), 2U);
-    EXPECT_GE(starts[1] - starts[0], Gather);
+    // Timed inside the syncs, a moment after each began.
+    EXPECT_GE(starts[1] - starts[0], Gather - milliseconds(1));
 }
 
 // A place whose syncs cost nothing, such as one in memory, gathers nothing:
