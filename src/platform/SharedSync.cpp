@@ -30,12 +30,12 @@ int TSharedSync::SyncAfterChange(const QString &place)
             guard.lock();
         }
         TPlace &starting = FPlaces[place];
-        starting.lastStart = std::chrono::steady_clock::now();
+        const auto began = std::chrono::steady_clock::now();
+        starting.lastStart = began;
         const quint64 covering = starting.changes;
         guard.unlock();
-        // Timed apart from the lock, which many threads may be waiting for.
-        const auto began = std::chrono::steady_clock::now();
         const int error = FSync(place);
+        // Timed before the lock is taken again: many threads may be waiting for it.
         const auto length = std::chrono::steady_clock::now() - began;
         guard.lock();
         TPlace &finished = FPlaces[place];
