@@ -120,7 +120,8 @@ size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
 {
     auto &transfer = *static_cast<Transfer *>(user);
     const size_t length = size * count;
-    const QByteArray line = QByteArray::fromRawData(buffer, static_cast<qsizetype>(length)).trimmed();
+    // Viewed, not copied: only a header's name and value are kept.
+    const QByteArrayView line = QByteArrayView(buffer, static_cast<qsizetype>(length)).trimmed();
     transfer.lastActivity = Clock::now();
     if (line.startsWith("HTTP/")) {
         transfer.StartResponse();
@@ -130,8 +131,8 @@ size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
     } else {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0) {
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
+            const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
+            const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
             transfer.head.headers.emplace_back(name, value);
             if (name == "content-length") {
                 transfer.head.lengthPresent = true;

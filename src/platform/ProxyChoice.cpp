@@ -114,6 +114,10 @@ QString ProxyFor(const QString &scheme, const QString &host)
         if (qEnvironmentVariableIsSet(name))
             environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     }
+    // Most machines set none; looking names up even in an empty set costs
+    // more than the rest of the choice.
+    if (environment.isEmpty())
+        return {};
     return ProxyFor(scheme, host, environment);
 }
 

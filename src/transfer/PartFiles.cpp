@@ -1,6 +1,7 @@
 #include "PartFiles.h"
 
 #include "DownloadJobs.h"
+#include "platform/SharedFileReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -53,12 +54,20 @@ QByteArray TPartIdentity::Validator() const { return etag.isEmpty() ? lastModifi
 
 std::optional<TPartIdentity> ReadPartIdentity(const QString &destination)
 {
-    QFile file(PartIdentityFileName(destination));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    QByteArray text;
+    try {
+        // Most files have none, which a plain open learns at little cost.
+        TSharedFileReader file(PartIdentityFileName(destination));
+        if (!file.IsOpen())
+            return std::nullopt;
+        text.resize(MaxIdentityBytes);
+        text.truncate(file.Read(text.data(), MaxIdentityBytes));
+    } catch (const std::exception &) {
+        return std::nullopt; // one that cannot be read keeps nothing resumable
+    }
     TPartIdentity identity;
     bool lengthRead = false;
-    for (const QByteArray &line : file.read(MaxIdentityBytes).split('\n')) {
+    for (const QByteArray &line : text.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         const QByteArray name = line.left(equals);
         const QByteArray value = line.mid(equals + 1);

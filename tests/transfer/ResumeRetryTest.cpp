@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace varnix;
@@ -288,6 +289,7 @@ TEST_F(ResumeAndRetry, ALeftoverPartIsResumedOnlyWhenItCanBe)
         QByteArray identity;
         QByteArray range; // of the request; empty: none
         QByteArray ifRange;
+        bool identityIsPipe = false; // a pipe stands at the identity's name
     } cases[] = {
         {"a part with its identity", body.left(1000), identity, "bytes=1000-", ETag},
         {"a part identified by its date", body.left(1000), "length=300000\nlast-modified=" + Date,
@@ -295,6 +297,7 @@ TEST_F(ResumeAndRetry, ALeftoverPartIsResumedOnlyWhenItCanBe)
         {"a damaged identity", body.left(1000), "length=many\netag=" + ETag, {}, {}},
         {"a part as long as the file", body, identity, {}, {}},
         {"a part that is a link", {}, identity, {}, {}},
+        {"an identity that is a pipe", body.left(1000), {}, {}, {}, true},
     };
     server.Serve("/file", WithHeaders(Route::Ranges(body, ETag), {{"Last-Modified", Date}}));
     for (const auto &entry : cases) {
@@ -305,7 +308,11 @@ TEST_F(ResumeAndRetry, ALeftoverPartIsResumedOnlyWhenItCanBe)
             ASSERT_TRUE(QFile::link(victim, PartFileName(Destination())));
         else
             WriteAll(PartFileName(Destination()), entry.part);
-        WriteAll(PartIdentityFileName(Destination()), entry.identity);
+        QFile::remove(PartIdentityFileName(Destination()));
+        if (entry.identityIsPipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(PartIdentityFileName(Destination())).constData(), 0600), 0);
+        else
+            WriteAll(PartIdentityFileName(Destination()), entry.identity);
 
         EXPECT_EQ(Download("/file", Destination(), Retried()), QString());
         EXPECT_EQ(ReadAll(Destination()), body);
