@@ -204,7 +204,7 @@ TFileDownload::TTry TFileDownload::Conclude(PartFileReceiver &receiver, const Ht
                 RetryAfterWait(receiver.retryAfter, QDateTime::currentDateTimeUtc())};
     if (receiver.systemError)
         return SystemFailure(receiver.systemError);
-    if (part.isOpen() && !receiver.WritePending())
+    if (part.isOpen() && !receiver.WriteLast())
         return {TTry::Failed, receiver.failure};
     if (outcome.systemError) {
         TTry result = SystemFailure(outcome.systemError);

@@ -192,6 +192,13 @@ bool PartFileReceiver::WritePending()
     return true;
 }
 
+bool PartFileReceiver::WriteLast()
+{
+    const bool written = WritePending();
+    FPending = QByteArray();
+    return written;
+}
+
 QString PartFileReceiver::TooLargeText() const
 {
     return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));

@@ -38,9 +38,10 @@ public:
 
     bool OnHeaders(const HttpResponseHead &head) override;
     bool OnData(const char *data, qsizetype size) override;
-    // Writes the bytes held back; false, with the failure set, when the
-    // write fails.
-    bool WritePending();
+    // Writes the bytes held back at the body's end; false, with the failure
+    // set, when the write fails. Their buffer goes too, as a whole file may
+    // wait a while for the disk before it goes into place.
+    bool WriteLast();
 
     // Whether the whole file, a resumed part's bytes first, has the SHA-256
     // it must have; asked once, after the last write.
@@ -65,6 +66,7 @@ private:
     bool StartPart(const HttpResponseHead &head);
     void ReserveFor(qint64 bodyLength);
     bool HashKeptPart();
+    bool WritePending();
     void KeepIdentityForCut();
     QString TooLargeText() const;
 
