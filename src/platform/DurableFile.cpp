@@ -32,9 +32,11 @@ int SyncFileSystemOf(const QString &folder)
 TSharedSync &FileSystemSyncs()
 {
     // Measured on a shared virtual disk under load, a thousand small files
-    // arrived a fifth sooner with 10 to 20 ms than with none; 50 ms held the
-    // files back longer than the syncs saved.
-    static TSharedSync syncs(SyncFileSystemOf, std::chrono::milliseconds(10));
+    // arrived a fifth sooner with 10 to 20 ms than with none, and sooner
+    // still with 30 ms once enough finished files could wait for the disk
+    // (see the batch's settling files); 100 ms held them back longer than
+    // the syncs saved.
+    static TSharedSync syncs(SyncFileSystemOf, std::chrono::milliseconds(30));
     return syncs;
 }
 } // namespace

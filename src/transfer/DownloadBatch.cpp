@@ -20,8 +20,10 @@ namespace varnix {
 namespace {
 constexpr int ProgressScale = 1000;
 // Each settling file keeps its thread until it is in place; a disk far
-// slower than the network must not gather threads without end.
-constexpr std::size_t MaxSettling = 2 * DownloadConnectionLimit;
+// slower than the network must not gather threads without end. Room for the
+// files that finish while the syncs gather lets the transfers go on
+// meanwhile.
+constexpr std::size_t MaxSettling = 10 * DownloadConnectionLimit;
 
 int ScaledPosition(qint64 received, qint64 expected)
 {
