@@ -1,7 +1,5 @@
 #include "DurableFile.h"
 
-#include "SharedSync.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -39,17 +37,29 @@ TSharedSync &FileSystemSyncs()
     static TSharedSync syncs(SyncFileSystemOf, std::chrono::milliseconds(30));
     return syncs;
 }
-} // namespace
 
-int ReplaceFileDurably(const QString &from, const QString &to)
+template <typename Syncs> int ReplaceWithSyncs(Syncs &syncs, const QString &from, const QString &to)
 {
-    if (const int error = FileSystemSyncs().SyncAfterChange(QFileInfo(from).absolutePath()))
+    if (const int error = syncs.SyncAfterChange(QFileInfo(from).absolutePath()))
         return error;
     if (const int error = RenameFile(from, to))
         return error;
     // The rename itself reaches the disk with the folder's entry.
-    FileSystemSyncs().SyncAfterChange(QFileInfo(to).absolutePath());
+    syncs.SyncAfterChange(QFileInfo(to).absolutePath());
     return 0;
+}
+} // namespace
+
+int ReplaceFileDurably(const QString &from, const QString &to)
+{
+    return ReplaceWithSyncs(FileSystemSyncs(), from, to);
+}
+
+TDurableFileWrite::TDurableFileWrite() : FChange(FileSystemSyncs()) {}
+
+int TDurableFileWrite::ReplaceFile(const QString &from, const QString &to)
+{
+    return ReplaceWithSyncs(FChange, from, to);
 }
 
 int RenameFile(const QString &from, const QString &to)

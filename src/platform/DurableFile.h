@@ -1,4 +1,6 @@
 #pragma once
+#include "SharedSync.h"
+
 #include <QFile>
 #include <QString>
 
@@ -8,6 +10,20 @@ namespace varnix {
 // brings the rename to the disk too, so that `to` is either its old content
 // or the whole new one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
+
+// Held while a file is written that then goes into place durably. The
+// disk's syncs, shared by the files that finish about together, wait a
+// moment for such files while any is still being written, and start at
+// once when none is.
+class TDurableFileWrite {
+public:
+    TDurableFileWrite();
+    // ReplaceFileDurably, for this file.
+    int ReplaceFile(const QString &from, const QString &to);
+
+private:
+    TSharedSync::TExpectedChange FChange;
+};
 
 // Renames `from` over `to` without waiting for the disk. Returns 0 or the
 // OS error number.

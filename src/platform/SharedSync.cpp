@@ -1,7 +1,8 @@
 #include "SharedSync.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
-#include <thread>
 
 namespace varnix {
 
@@ -9,10 +10,34 @@ namespace {
 constexpr auto QuickSync = std::chrono::microseconds(100);
 } // namespace
 
-int TSharedSync::SyncAfterChange(const QString &place)
+TSharedSync::TExpectedChange::TExpectedChange(TSharedSync &syncs) : FSyncs(syncs)
+{
+    std::lock_guard guard(FSyncs.FLock);
+    ++FSyncs.FOnTheWay;
+}
+
+TSharedSync::TExpectedChange::~TExpectedChange()
+{
+    {
+        std::lock_guard guard(FSyncs.FLock);
+        --FSyncs.FOnTheWay;
+    }
+    FSyncs.FAsked.notify_all();
+}
+
+int TSharedSync::SyncAfterChange(const QString &place, bool expected)
 {
     std::unique_lock guard(FLock);
     const quint64 ticket = ++FPlaces[place].changes;
+    if (expected) {
+        ++FAsking;
+        FAsked.notify_all();
+    }
+    // Every return below holds the lock.
+    const auto answered = qScopeGuard([this, expected] {
+        if (expected)
+            --FAsking;
+    });
     for (;;) {
         TPlace &state = FPlaces[place];
         if (state.covered >= ticket)
@@ -23,12 +48,8 @@ int TSharedSync::SyncAfterChange(const QString &place)
         }
         state.running = true;
         // Changes made meanwhile join this sync.
-        if (const auto wait = state.lastStart + FGather - std::chrono::steady_clock::now();
-            state.quickest >= QuickSync && wait > std::chrono::steady_clock::duration::zero()) {
-            guard.unlock();
-            std::this_thread::sleep_for(wait);
-            guard.lock();
-        }
+        if (state.quickest >= QuickSync)
+            FAsked.wait_until(guard, state.lastStart + FGather, [this] { return !ChangesToCome(); });
         TPlace &starting = FPlaces[place];
         const auto began = std::chrono::steady_clock::now();
         starting.lastStart = began;

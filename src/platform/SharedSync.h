@@ -13,11 +13,14 @@ namespace varnix {
 // change" share one sync: a thread that arrives while none runs starts one
 // for every change made so far, later arrivals wait for the next. Thirty
 // downloads finishing together then wait for a few disk flushes, not thirty.
-// A sync starts no sooner than `gather` after the one before it began, so
-// that a stream of changes shares fewer syncs: while a sync writes the file
-// system's own records out, the changes that need them wait. A place whose
-// syncs have taken under 0.1 ms, as those of one in memory do, is synced at
-// once: its changes gain nothing by waiting for company.
+// While changes announced as on their way (TExpectedChange) have not yet
+// asked for their sync, a sync waits for them, until `gather` has passed
+// since the one before it began, so that a stream of changes shares fewer
+// syncs: while a sync writes the file system's own records out, the
+// changes that need them wait. With none on its way, nothing is coming to
+// join, and a sync starts at once. A place whose syncs have taken under
+// 0.1 ms, as those of one in memory do, is synced at once too: its changes
+// gain nothing by waiting for company.
 class TSharedSync {
 public:
     // `sync` makes the place durable; it returns 0 or the OS error number.
@@ -29,9 +32,29 @@ public:
 
     // Call after the change is made. Returns the result of a sync that
     // began after it.
-    int SyncAfterChange(const QString &place);
+    int SyncAfterChange(const QString &place) { return SyncAfterChange(place, false); }
+
+    // A change on its way, from the moment its maker starts on it until it
+    // has had its syncs or will never come.
+    class TExpectedChange {
+    public:
+        explicit TExpectedChange(TSharedSync &syncs);
+        ~TExpectedChange();
+        TExpectedChange(const TExpectedChange &) = delete;
+        TExpectedChange &operator=(const TExpectedChange &) = delete;
+
+        // SyncAfterChange for this change, which a gathering sync waits for.
+        int SyncAfterChange(const QString &place) { return FSyncs.SyncAfterChange(place, true); }
+
+    private:
+        TSharedSync &FSyncs;
+    };
 
 private:
+    int SyncAfterChange(const QString &place, bool expected);
+    // Whether some change on its way has not yet asked for its sync.
+    bool ChangesToCome() const { return FOnTheWay > FAsking; }
+
     struct TPlace {
         quint64 changes = 0; // changes announced so far
         quint64 covered = 0; // changes the last finished sync covered
@@ -47,7 +70,10 @@ private:
     const std::chrono::steady_clock::duration FGather;
     std::mutex FLock;
     std::condition_variable FFinished;
+    std::condition_variable FAsked; // an expected change asked, or was dropped
     QHash<QString, TPlace> FPlaces;
+    int FOnTheWay = 0; // expected changes
+    int FAsking = 0;   // of them, those now asking for their sync
 };
 
 } // namespace varnix

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace varnix {
 
@@ -130,6 +131,9 @@ void TFileDownload::SetReceived(qint64 received)
 
 void TFileDownload::Execute()
 {
+    if (FOptions.durable)
+        FDurableWrite.emplace();
+    const auto written = qScopeGuard([this] { FDurableWrite.reset(); });
     try {
         int retry = 0;
         for (;;) {
@@ -229,7 +233,7 @@ TFileDownload::TTry TFileDownload::PutInPlace(PartFileReceiver &receiver)
         return {TTry::Failed, FailedVerificationText};
     FreeConnection();
     if (const int error =
-            FOptions.durable ? ReplaceFileDurably(part, FDestination) : RenameFile(part, FDestination))
+            FDurableWrite ? FDurableWrite->ReplaceFile(part, FDestination) : RenameFile(part, FDestination))
         return SystemFailure(error);
     return {TTry::Done};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/DurableFile.h"
 #include "platform/HttpGet.h"
 
 #include <QByteArray>
@@ -118,6 +119,9 @@ private:
     const QString FUrl;
     const QString FDestination;
     const TTransferOptions FOptions;
+    // While a durable run is under way: the disk's syncs then gather for its
+    // file.
+    std::optional<TDurableFileWrite> FDurableWrite;
     mutable std::mutex FLock;
     qint64 FReceived = 0;
     qint64 FExpected = -1;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,38 +44,73 @@ TEST(SharedSync, EachChangeIsCoveredByASyncThatBeganAfterIt)
     }
 }
 
-// A sync waits until `gather` has passed since the one before it began, and
-// a change made meanwhile joins it rather than waiting for one more.
+namespace {
+using namespace std::chrono;
+
+// Syncs of a disk, which take their time, counted and timed as they begin.
+struct TTimedSyncs {
+    explicit TTimedSyncs(milliseconds gather)
+        : shared(
+              [this](const QString &) {
+                  starts.push_back(steady_clock::now());
+                  std::this_thread::sleep_for(milliseconds(5));
+                  return static_cast<int>(starts.size());
+              },
+              gather)
+    {
+    }
+    std::vector<steady_clock::time_point> starts;
+    TSharedSync shared;
+};
+} // namespace
+
+// While a change is on its way, a sync waits until `gather` has passed
+// since the one before it began, and a change made meanwhile joins it
+// rather than waiting for one more.
 TEST(SharedSync, ASyncWaitsOutTheGatherAndChangesMadeMeanwhileJoinIt)
 {
-    using namespace std::chrono;
     constexpr auto Gather = milliseconds(1000);
-    std::vector<steady_clock::time_point> starts;
-    TSharedSync shared(
-        [&](const QString &) {
-            starts.push_back(steady_clock::now());
-            std::this_thread::sleep_for(milliseconds(5)); // a disk's sync takes its time
-            return static_cast<int>(starts.size());
-        },
-        Gather);
+    TTimedSyncs syncs(Gather);
+    const TSharedSync::TExpectedChange onItsWay(syncs.shared); // never asks
     const QString place = QStringLiteral("/place");
-    EXPECT_EQ(shared.SyncAfterChange(place), 1); // none before it: at once
-    std::thread second([&] { EXPECT_EQ(shared.SyncAfterChange(place), 2); });
+    EXPECT_EQ(syncs.shared.SyncAfterChange(place), 1); // none before it: at once
+    std::thread second([&] { EXPECT_EQ(syncs.shared.SyncAfterChange(place), 2); });
     std::this_thread::sleep_for(milliseconds(50)); // the second sync is still gathering
-    EXPECT_EQ(shared.SyncAfterChange(place), 2);
+    EXPECT_EQ(syncs.shared.SyncAfterChange(place), 2);
     second.join();
-    ASSERT_EQ(starts.size(), 2U);
+    ASSERT_EQ(syncs.starts.size(), 2U);
     // Timed inside the syncs, a moment after each began.
-    EXPECT_GE(starts[1] - starts[0], Gather - milliseconds(1));
+    EXPECT_GE(syncs.starts[1] - syncs.starts[0], Gather - milliseconds(1));
+}
+
+// A sync gathers only until every change on its way has asked for its
+// sync: with nothing more to come, as after a batch's last file, it starts
+// at once.
+TEST(SharedSync, ASyncStartsOnceNoChangeIsOnItsWay)
+{
+    constexpr auto Gather = milliseconds(5000);
+    TTimedSyncs syncs(Gather);
+    const QString place = QStringLiteral("/place");
+    std::optional<TSharedSync::TExpectedChange> last;
+    last.emplace(syncs.shared);
+    EXPECT_EQ(syncs.shared.SyncAfterChange(place), 1);
+    std::thread gathering([&] { EXPECT_EQ(syncs.shared.SyncAfterChange(place), 2); });
+    std::this_thread::sleep_for(milliseconds(200)); // the second sync is gathering
+    EXPECT_EQ(last->SyncAfterChange(place), 2);     // joins the gathering sync, which starts now
+    gathering.join();
+    last.reset();
+    EXPECT_EQ(syncs.shared.SyncAfterChange(place), 3); // nothing on its way
+    ASSERT_EQ(syncs.starts.size(), 3U);
+    EXPECT_LT(syncs.starts[2] - syncs.starts[0], Gather / 2);
 }
 
 // A place whose syncs cost nothing, such as one in memory, gathers nothing:
 // each change is synced at once.
 TEST(SharedSync, APlaceWhoseSyncsAreQuickIsSyncedAtOnce)
 {
-    using namespace std::chrono;
     int syncs = 0;
     TSharedSync shared([&](const QString &) { return ++syncs; }, milliseconds(5000));
+    const TSharedSync::TExpectedChange onItsWay(shared);
     const auto start = steady_clock::now();
     for (int change = 1; change <= 3; ++change)
         EXPECT_EQ(shared.SyncAfterChange(QStringLiteral("/memory")), change);
