@@ -18,11 +18,18 @@ TSharedSync::TExpectedChange::TExpectedChange(TSharedSync &syncs) : FSyncs(syncs
 
 TSharedSync::TExpectedChange::~TExpectedChange()
 {
-    {
-        std::lock_guard guard(FSyncs.FLock);
-        --FSyncs.FOnTheWay;
-    }
-    FSyncs.FAsked.notify_all();
+    std::lock_guard guard(FSyncs.FLock);
+    --FSyncs.FOnTheWay;
+    FSyncs.NoticeAllAsked();
+}
+
+// Wakes a gathering sync only once it has nothing more to wait for: with
+// thirty files on their way, a wake-up at every one of them would cost more
+// than the sync.
+void TSharedSync::NoticeAllAsked()
+{
+    if (!ChangesToCome())
+        FAsked.notify_all();
 }
 
 int TSharedSync::SyncAfterChange(const QString &place, bool expected)
@@ -31,7 +38,7 @@ int TSharedSync::SyncAfterChange(const QString &place, bool expected)
     const quint64 ticket = ++FPlaces[place].changes;
     if (expected) {
         ++FAsking;
-        FAsked.notify_all();
+        NoticeAllAsked();
     }
     // Every return below holds the lock.
     const auto answered = qScopeGuard([this, expected] {

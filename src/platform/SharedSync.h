@@ -54,6 +54,7 @@ private:
     int SyncAfterChange(const QString &place, bool expected);
     // Whether some change on its way has not yet asked for its sync.
     bool ChangesToCome() const { return FOnTheWay > FAsking; }
+    void NoticeAllAsked();
 
     struct TPlace {
         quint64 changes = 0; // changes announced so far
@@ -70,7 +71,7 @@ private:
     const std::chrono::steady_clock::duration FGather;
     std::mutex FLock;
     std::condition_variable FFinished;
-    std::condition_variable FAsked; // an expected change asked, or was dropped
+    std::condition_variable FAsked; // every expected change has asked, or was dropped
     QHash<QString, TPlace> FPlaces;
     int FOnTheWay = 0; // expected changes
     int FAsking = 0;   // of them, those now asking for their sync
