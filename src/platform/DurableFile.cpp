@@ -31,7 +31,7 @@ TSharedSync &FileSystemSyncs()
 {
     // Measured on a shared virtual disk under load, a thousand small files
     // arrived a fifth sooner with 10 to 20 ms than with none, and sooner
-    // still with 30 ms once enough finished files could wait for the disk
+    // still with 30 ms once more finished files could wait for the disk
     // (see the batch's settling files); 100 ms held them back longer than
     // the syncs saved.
     static TSharedSync syncs(SyncFileSystemOf, std::chrono::milliseconds(30));

@@ -22,8 +22,9 @@ constexpr int ProgressScale = 1000;
 // Each settling file keeps its thread until it is in place; a disk far
 // slower than the network must not gather threads without end. Room for the
 // files that finish while the syncs gather lets the transfers go on
-// meanwhile.
-constexpr std::size_t MaxSettling = 10 * DownloadConnectionLimit;
+// meanwhile; twice as much was a twentieth quicker still, but its threads'
+// stacks took the memory of a 5000-file batch to the limit.
+constexpr std::size_t MaxSettling = 5 * DownloadConnectionLimit;
 
 int ScaledPosition(qint64 received, qint64 expected)
 {
