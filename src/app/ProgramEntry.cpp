@@ -28,11 +28,7 @@ int RunUpdater(QApplication &application)
     const AppServices services = AppServices::ForThisProcess();
     if (AnotherCopyRuns(instance, *services.boxes, services.programFile))
         return 0;
-    TmainForm form(services, TmainForm::ProductListTime::AfterFirstPaint);
-    // The update helper waits for this process to end before it replaces
-    // the program file.
-    if (form.HandedOver())
-        return 0;
+    TmainForm form(services, TmainForm::ServerRequests::AfterFirstPaint);
     QObject::connect(&form, &TmainForm::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return application.exec();

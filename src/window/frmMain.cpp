@@ -18,9 +18,9 @@
 
 namespace varnix {
 
-TmainForm::TmainForm(AppServices services, ProductListTime listTime)
+TmainForm::TmainForm(AppServices services, ServerRequests requests)
     : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
-      FListAfterFirstPaint(listTime == ProductListTime::AfterFirstPaint)
+      FServersAfterFirstPaint(requests == ServerRequests::AfterFirstPaint)
 {
     FProgramHash = PrepareSelfUpdate(FServices.programFile);
     ui->setupUi(this);
@@ -68,17 +68,36 @@ void TmainForm::FormCreate()
     ui->btnLoad->setEnabled(false);
     LoadPreferences();
     ApplyLanguage();
-    if (!FListAfterFirstPaint)
+    if (!FServersAfterFirstPaint)
         LoadProductList(LangId);
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
-    OfferProducts();
+    if (FServersAfterFirstPaint)
+        ShowProductListComing();
+    else
+        OfferProducts();
     ShowTrayIcon();
     Timer1->setInterval(AutoCheckInterval);
+    if (!FServersAfterFirstPaint)
+        AskServers(false);
+}
+
+void TmainForm::AskServers(bool windowShown)
+{
+    if (windowShown) {
+        LoadProductList(LangId);
+        OfferProducts();
+    }
     StartupCheck();
-    // The helper has taken over and waits for this process to end.
-    if (FHandedOver)
+    // The helper has taken over and waits for this process to end. Before
+    // the window was shown, the program entry ends the process instead.
+    if (FHandedOver) {
+        if (windowShown) {
+            hide();
+            emit Closed();
+        }
         return;
+    }
     if (miAutoCheck->isChecked())
         Timer1->start();
 }
@@ -138,9 +157,9 @@ bool TmainForm::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     // Queued, so that the painted window reaches the screen first.
-    if (event->type() == QEvent::Paint && std::exchange(FListAfterFirstPaint, false))
+    if (event->type() == QEvent::Paint && std::exchange(FServersAfterFirstPaint, false))
         QMetaObject::invokeMethod(
-            this, [this] { Guarded([this] { LoadProductListAfterFirstPaint(); }); }, Qt::QueuedConnection);
+            this, [this] { Guarded([this] { AskServers(true); }); }, Qt::QueuedConnection);
     return QWidget::event(event);
 }
 

@@ -28,7 +28,6 @@ class xml_node;
 
 namespace varnix {
 
-class TFileDownload;
 class TLocalSettings;
 struct TSelfUpdateSetting;
 
@@ -39,11 +38,11 @@ struct TSelfUpdateSetting;
 class TmainForm : public QWidget, private TFlowView {
     Q_OBJECT
 public:
-    // When the product list is fetched: while the window is made, or once
-    // it has been painted, so that the program's window shows without
-    // waiting for the servers.
-    enum class ProductListTime { AtCreation, AfterFirstPaint };
-    explicit TmainForm(AppServices services, ProductListTime listTime = ProductListTime::AtCreation);
+    // When the servers are first asked, for the product list and then for
+    // a newer build: while the window is made, or once it has been painted,
+    // so that the program's window shows at once however slow they are.
+    enum class ServerRequests { AtCreation, AfterFirstPaint };
+    explicit TmainForm(AppServices services, ServerRequests requests = ServerRequests::AtCreation);
     ~TmainForm() override;
 
     // Commands: the tray item, the file list, Check, Download, the product
@@ -54,10 +53,6 @@ public:
     // the result is its length. File mode: the file is downloaded into
     // place and the result is its size. 0 means failure.
     int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text);
-
-    // Error boxes of file mode; they explain a status or a missing length.
-    int QueryHttpStatus(const TFileDownload &request);
-    bool QueryContentLength(const TFileDownload &request, quint32 &Length);
 
     // Shows `text` as a tray balloon 300 ms later; a later notice within
     // the delay replaces it.
@@ -177,7 +172,12 @@ private:
     void AddPlaceholderEntry();
     // The placeholder, selected, and the status that asks for a choice.
     void OfferProducts();
-    void LoadProductListAfterFirstPaint();
+    // The placeholder, selected, while the list is on its way.
+    void ShowProductListComing();
+    // The list of products (when the window is already shown) and the
+    // check for a newer build, then the periodic check: the last steps of
+    // the start.
+    void AskServers(bool windowShown);
 
     // The flow view: how the flows reach the controls.
     void SetDownloadEnabled(bool enabled) override;
@@ -240,7 +240,8 @@ private:
     bool FHandedOver = false;
     // The running program's checksum, worked out while the window is made.
     std::shared_future<QString> FProgramHash;
-    bool FListAfterFirstPaint;
+    // Until the first paint, when the servers are asked only after it.
+    bool FServersAfterFirstPaint;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
     std::optional<TFileProgressTexts> FFileProgress;

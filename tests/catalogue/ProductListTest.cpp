@@ -4,8 +4,10 @@
 #include "support/WindowControls.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -124,29 +126,69 @@ TEST(ProductList, WithoutTheBotsKeyTheCatalogueIsStillListed)
               (std::vector<Entry>{Placeholder, {QStringLiteral("Market"), CatalogueProductTag}}));
 }
 
-// The program's own window shows before it asks for the list, so that a
-// slow server does not keep it from showing; the list then fills in.
-TEST(ProductList, TheProgramsWindowAsksForItOnceItHasBeenPainted)
+// The program's own window shows before it asks a server anything, so that
+// a slow server does not keep it from showing; the list then fills in, and
+// the check for a newer build follows it.
+TEST(ProductList, TheProgramsWindowAsksTheServersOnceItHasBeenPainted)
 {
     ProductServers servers;
     servers.ServeBotManifest(BotManifest);
     servers.ServeCatalogue(Catalogue);
     TmainForm form(servers.program.Services(servers.catalogue.Host(), servers.bot.Host()),
-                   TmainForm::ProductListTime::AfterFirstPaint);
+                   TmainForm::ServerRequests::AfterFirstPaint);
     EXPECT_EQ(Entries(form), std::vector<Entry>{Placeholder});
-    EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: select product / script"));
+    EXPECT_EQ(Controls(form).cbSelectProduct->currentIndex(), 0);
+    EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: updating list of products"));
+    EXPECT_FALSE(form.Timer1->isActive());
     std::optional<std::size_t> askedAtFirstPaint;
     TEventWatch firstPaint(form, QEvent::Paint, [&] {
         if (!askedAtFirstPaint)
-            askedAtFirstPaint = servers.bot.Requests().size();
+            askedAtFirstPaint = servers.bot.Requests().size() + servers.catalogue.Requests().size();
     });
     form.show();
-    ASSERT_TRUE(WaitUntil([&] { return Entries(form).size() == 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return form.Timer1->isActive(); }));
     EXPECT_EQ(askedAtFirstPaint, 0u);
+    EXPECT_EQ(Entries(form).size(), 5u);
     EXPECT_EQ(Entries(form)[1], BotEntry);
     EXPECT_EQ(Controls(form).cbSelectProduct->currentIndex(), 0);
     EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: select product / script"));
     EXPECT_EQ(servers.bot.Requests().size(), 1u) << "asked once, after the first paint only";
+    EXPECT_EQ(servers.catalogue.Requests().size(), 2u) << "the list, then the check for a newer build";
+}
+
+// A server that takes the connection and never answers keeps nothing from
+// showing: the window is painted at once, with the placeholder and the
+// status that says the list is on its way, and stays so until the
+// servers' silence runs out.
+TEST(ProductList, ASilentServerDoesNotDelayTheWindow)
+{
+    LoopbackHttpServer silent;
+    silent.ServeUnlisted(Route::Stall());
+    TestProgram program;
+    // Longer than the window may take, so that a window that waited for
+    // the server could not pass.
+    program.timeouts.receive = std::chrono::seconds(4);
+    QElapsedTimer clock;
+    clock.start();
+    TmainForm form(program.Services(silent.Host(), silent.Host()),
+                   TmainForm::ServerRequests::AfterFirstPaint);
+    std::optional<qint64> paintedAfterMs;
+    std::vector<Entry> entriesAtPaint;
+    QString statusAtPaint;
+    TEventWatch firstPaint(form, QEvent::Paint, [&] {
+        if (paintedAfterMs)
+            return;
+        paintedAfterMs = clock.elapsed();
+        entriesAtPaint = Entries(form);
+        statusAtPaint = Controls(form).lblStatus->text();
+    });
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return form.Timer1->isActive(); }, 20000));
+    ASSERT_TRUE(paintedAfterMs);
+    EXPECT_LT(*paintedAfterMs, 2000);
+    EXPECT_EQ(entriesAtPaint, std::vector<Entry>{Placeholder});
+    EXPECT_EQ(statusAtPaint, Text("Status: updating list of products"));
+    EXPECT_FALSE(silent.Requests().empty());
 }
 
 struct BrokenCatalogue {

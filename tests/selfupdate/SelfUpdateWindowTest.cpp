@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MinisignKey.h"
 #include "support/TestServices.h"
+#include "support/Waiting.h"
 #include "window/frmMain.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,31 @@ TEST_F(SelfUpdateWindow, OffersNothingWithoutANewerBuildOfBothFiles)
     }
     EXPECT_TRUE(program.processes.started.empty());
     EXPECT_FALSE(QFileInfo::exists(program.PathOf(QStringLiteral("Settings/SelfUpdate"))));
+}
+
+// The program's start shows its window first: the question comes when the
+// catalogue's answer has arrived, over the shown window, and a hand-over
+// then closes the window, which ends the program.
+TEST_F(SelfUpdateWindow, TheShownWindowAsksOnceTheAnswerArrivesAndClosesWhenItHandsOver)
+{
+    Publish({Helper, Build});
+    AppServices services = program.Services(server.Host(), server.Host());
+    services.boxes = &boxes;
+    bool shownWhenAsked = false;
+    program.boxes.onShow = [&](const MessageBoxRequest &box) {
+        if (IsQuestion(box))
+            shownWhenAsked = box.owner && box.owner->isVisible();
+    };
+    TmainForm form(services, TmainForm::ServerRequests::AfterFirstPaint);
+    EXPECT_TRUE(server.Requests().empty());
+    bool closed = false;
+    QObject::connect(&form, &TmainForm::Closed, [&closed] { closed = true; });
+    form.show();
+    ASSERT_TRUE(test::WaitUntil([&closed] { return closed; }));
+    EXPECT_EQ(QuestionsAsked(), 1);
+    EXPECT_TRUE(shownWhenAsked);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(program.processes.started.size(), 1u);
 }
 
 TEST_F(SelfUpdateWindow, AsksWithTheInformationBoxAndDoesNothingOnNoUntilTheNextStart)

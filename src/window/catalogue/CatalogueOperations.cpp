@@ -28,10 +28,11 @@ void TmainForm::OfferProducts()
     ui->cbSelectProduct->setCurrentIndex(0);
 }
 
-void TmainForm::LoadProductListAfterFirstPaint()
+void TmainForm::ShowProductListComing()
 {
-    LoadProductList(LangId);
-    OfferProducts();
+    AddPlaceholderEntry();
+    ui->cbSelectProduct->setCurrentIndex(0);
+    ui->lblStatus->setText(Localize(QStringLiteral("Status: updating list of products")));
 }
 
 bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &productName)

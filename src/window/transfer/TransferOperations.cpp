@@ -11,13 +11,6 @@ int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QSt
     return FFetch.FetchDocument(Host, Path, Destination, Text);
 }
 
-int TmainForm::QueryHttpStatus(const TFileDownload &request) { return FFetch.QueryHttpStatus(request); }
-
-bool TmainForm::QueryContentLength(const TFileDownload &request, quint32 &Length)
-{
-    return FFetch.QueryContentLength(request, Length);
-}
-
 void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
 {
     DownloadJobs.Add({Host, Url, Destination});
