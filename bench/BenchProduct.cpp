@@ -1,6 +1,6 @@
 #include "BenchProduct.h"
 
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 // FileHashText against reading the same files without hashing, side by side
 // in one process: one large file in the page cache and many small files.
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 #include "platform/SharedFileReader.h"
 
 #include <QCoreApplication>

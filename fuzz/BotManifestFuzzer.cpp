@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
-#include "bot/BotManifests.h"
-#include "catalogue/ManifestXml.h"
+#include "manifest/BotManifests.h"
+#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 
 // Reads a document both as a bot manifest and as a supplement.

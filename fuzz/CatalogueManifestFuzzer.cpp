@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
-#include "catalogue/CatalogueManifest.h"
-#include "catalogue/ManifestXml.h"
+#include "manifest/CatalogueManifest.h"
+#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 
 // Walks a manifest the way the product list, the check, the download and

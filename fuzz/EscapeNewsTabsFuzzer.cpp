@@ -1,5 +1,5 @@
 #include "FuzzInput.h"
-#include "bot/BotManifests.h"
+#include "manifest/BotManifests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

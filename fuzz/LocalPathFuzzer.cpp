@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
-#include "bot/BotManifests.h"
-#include "catalogue/ManifestPaths.h"
+#include "manifest/BotManifests.h"
+#include "manifest/ManifestPaths.h"
 
 #include <QDir>
 

@@ -1,7 +1,12 @@
 #pragma once
-#include "catalogue/CatalogueFlows.h"
+#include "settings/SettingsAccess.h"
+
+#include <QString>
 
 namespace varnix {
+
+struct TFlow;
+class TDownloadJobList;
 
 // Lists the bot's files whose local copies are missing or differ, ticked
 // unless excluded, and shows the bot's news; true when a ticked file is

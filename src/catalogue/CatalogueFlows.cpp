@@ -1,14 +1,14 @@
 #include "catalogue/CatalogueFlows.h"
 
-#include "bot/BotManifests.h"
-#include "catalogue/CatalogueManifest.h"
-#include "catalogue/ManifestPaths.h"
-#include "catalogue/ManifestXml.h"
 #include "catalogue/ProductList.h"
-#include "catalogue/ProductRuns.h"
-#include "catalogue/ServerDocuments.h"
-#include "catalogue/TrustedManifests.h"
 #include "language/UiLanguages.h"
+#include "manifest/BotManifests.h"
+#include "manifest/CatalogueManifest.h"
+#include "manifest/ManifestPaths.h"
+#include "manifest/ManifestXml.h"
+#include "manifest/ProductRuns.h"
+#include "manifest/ServerDocuments.h"
+#include "manifest/TrustedManifests.h"
 #include "platform/TError.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
@@ -59,6 +59,13 @@ void LoadProductList(const TFlow &flow, const QString &langId)
         flow.view.ShowMessage(
             {QCoreApplication::applicationName(), QStringLiteral("GetProductNames: ") + ErrorMessage(error)});
     }
+}
+
+bool CatalogueListsProduct(const TFlow &flow, const QString &langId, const QString &productName)
+{
+    const auto text =
+        FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
+    return text && !ApplicableProducts(ParseManifest(*text), langId, productName).empty();
 }
 
 bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,

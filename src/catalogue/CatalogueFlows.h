@@ -1,20 +1,20 @@
 #pragma once
+#include "settings/SettingsAccess.h"
+
 #include <QString>
-#include <functional>
 
 namespace varnix {
 
 struct TFlow;
 class TDownloadJobList;
-class TLocalSettings;
-
-// The ignore-list store, reached only when a flow needs it, so that a flow
-// that fails earlier does not ask for a store that could not be opened.
-using TSettingsAccess = std::function<TLocalSettings &()>;
 
 // Fills the product list: the bot's entry, then the catalogue's products
 // of the language. Its own errors end in a message box.
 void LoadProductList(const TFlow &flow, const QString &langId);
+
+// Whether the catalogue publishes a product of that language and name;
+// false also when it cannot be fetched, which the view is shown.
+bool CatalogueListsProduct(const TFlow &flow, const QString &langId, const QString &productName);
 
 // Lists the files of a catalogue product whose local copies are missing
 // or differ, ticked unless excluded; true when a ticked file is listed.

@@ -2,11 +2,13 @@
 
 #include "bot/BotFlows.h"
 #include "catalogue/CatalogueFlows.h"
-#include "catalogue/ManifestTrust.h"
 #include "catalogue/ProductList.h"
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
 #include "cli/TerminalFlowView.h"
+#include "manifest/BotManifests.h"
+#include "manifest/ManifestTrust.h"
+#include "manifest/ReadManifests.h"
 #include "platform/FolderLock.h"
 #include "platform/HttpGet.h"
 #include "platform/StopSignals.h"
@@ -53,7 +55,7 @@ public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all),
           FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
-                                                    BuiltInManifestKey()}
+                                                    BuiltInManifestKey(), &FReadManifests}
     {
     }
     int Run();
@@ -79,6 +81,8 @@ private:
     TSyncReport &FReport;
     TTerminalFlowView FView;
     TDocumentFetch FFetch;
+    // A command is one operation: each manifest is fetched once for it.
+    TReadManifests FReadManifests;
     const TFlow FFlow;
     TDownloadJobList FJobs;
     std::unique_ptr<TLocalSettings> FSettings;
@@ -243,10 +247,21 @@ void TSync::LoadProducts()
     EndFlow();
 }
 
-// The product of the selector's entry with exactly that text.
+// The product of the selector's entry with exactly that text. A catalogue
+// product is looked up in the catalogue alone: the bot's manifest is read
+// only for the bot, or to name the known products.
 TProduct TSync::FindProduct()
 {
     FSummary.insert(QStringLiteral("product"), FOptions.product);
+    if (FOptions.product != BotProductKey) {
+        FView.StartFlow({});
+        const bool listed = CatalogueListsProduct(FFlow, LangId, FOptions.product);
+        EndFlow();
+        if (listed)
+            return {FOptions.product, CatalogueProductTag};
+        if (FView.FailureShown())
+            throw TSyncEnd{SyncFailed, QStringLiteral("failed"), FView.ErrorStatus()};
+    }
     LoadProducts();
     QStringList known;
     for (const TProduct &product : FView.Products()) {

@@ -1,8 +1,8 @@
 #include "BotManifests.h"
 
-#include "catalogue/ManifestPaths.h"
-#include "catalogue/ManifestXml.h"
-#include "catalogue/Utils.h"
+#include "manifest/ManifestPaths.h"
+#include "manifest/ManifestXml.h"
+#include "manifest/Utils.h"
 
 #include <string>
 #include <string_view>

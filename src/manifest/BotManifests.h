@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 #include "platform/CurrentFolder.h"
 
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "BuildSettings.h"
 #include "ManifestXml.h"
-#include "bot/BotManifests.h"
+#include "manifest/BotManifests.h"
+#include "manifest/ManifestTimestamps.h"
 #include "platform/Minisign.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
-#include "settings/ManifestTimestamps.h"
 #include "transfer/ServerText.h"
 
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 #include "transfer/DownloadJobs.h"
 
 #include <QString>

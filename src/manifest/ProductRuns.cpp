@@ -1,4 +1,4 @@
-#include "catalogue/ProductRuns.h"
+#include "manifest/ProductRuns.h"
 
 #include "language/UiLanguages.h"
 #include "platform/CurrentFolder.h"

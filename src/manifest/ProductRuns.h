@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/CheckPump.h"
+#include "manifest/CheckPump.h"
 #include "platform/FolderLock.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"

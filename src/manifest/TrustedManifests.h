@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/ManifestTrust.h"
+#include "manifest/ManifestTrust.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "CataloguePublication.h"
 
 #include "ReleaseFolder.h"
-#include "catalogue/CatalogueManifest.h"
-#include "catalogue/ManifestXml.h"
+#include "manifest/CatalogueManifest.h"
+#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "ManifestSigning.h"
 #include "ReleaseFolder.h"
-#include "catalogue/ManifestTrust.h"
-#include "catalogue/ManifestXml.h"
+#include "manifest/ManifestTrust.h"
+#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 #include "platform/WholeFileReplacement.h"
 #include "transfer/ServerText.h"

@@ -1,7 +1,7 @@
 #include "ReleaseFolder.h"
 
-#include "catalogue/ManifestPaths.h"
-#include "catalogue/Utils.h"
+#include "manifest/ManifestPaths.h"
+#include "manifest/Utils.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
 

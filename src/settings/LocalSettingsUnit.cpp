@@ -1,6 +1,6 @@
 #include "LocalSettingsUnit.h"
 
-#include "catalogue/ManifestXml.h"
+#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 
 #include <QDateTime>

@@ -7,6 +7,7 @@ namespace varnix {
 
 class TDocumentFetch;
 class TFlowView;
+class TReadManifests;
 
 // What every product flow works with: the view it reports to, the fetch
 // of its documents, the two servers, and the maker's public key (minisign's
@@ -17,6 +18,9 @@ struct TFlow {
     TDocumentFetch &fetch;
     ServerHosts hosts;
     QString manifestKey = {};
+    // Where a manifest already read is kept for the rest of the operation;
+    // none: every read fetches it again.
+    TReadManifests *readManifests = nullptr;
 };
 
 } // namespace varnix

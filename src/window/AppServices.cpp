@@ -1,7 +1,7 @@
 #include "AppServices.h"
 
 #include "BuildSettings.h"
-#include "catalogue/ManifestTrust.h"
+#include "manifest/ManifestTrust.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "window/catalogue/ProductSelectorDrawing.h"
-#include "bot/BotManifests.h"
+#include "manifest/BotManifests.h"
 #include "support/TestServices.h"
 #include "support/WindowControls.h"
 #include "window/frmMain.h"

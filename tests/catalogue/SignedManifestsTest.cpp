@@ -2,7 +2,7 @@
 // maker's valid, fresh signature and a sha256 on every file entry, and a
 // file is put in place only with the bytes its sha256 names. Signatures are
 // made by Debian's minisign.
-#include "catalogue/ServerDocuments.h"
+#include "manifest/ServerDocuments.h"
 #include "support/FileHashes.h"
 #include "support/MinisignKey.h"
 #include "support/ProductServers.h"

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <algorithm>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -184,11 +185,7 @@ TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
          true,
          {QStringLiteral("check"), QStringLiteral("Harvest")},
          QString()},
-        {"bot host down: nothing is listed",
-         true,
-         false,
-         {QStringLiteral("update"), QStringLiteral("Market")},
-         QString()},
+        {"bot host down: nothing is listed", true, false, {QStringLiteral("products")}, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +196,47 @@ TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.errors, down);
     }
+}
+
+// A command is one operation: it fetches each manifest it needs once, and
+// its check, its download and the check after all read that copy. The
+// bot's manifest is needed only for the bot.
+TEST_F(SyncProducts, UpdateFetchesEachManifestItNeedsOnce)
+{
+    // With the updater beside it, the catalogue is read for a newer build too.
+    servers.program.WriteFile(QStringLiteral("varnix-updater"), "running build");
+    const auto requestsFor = [](const LoopbackHttpServer &server, const QByteArray &path) {
+        const auto requests = server.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&path](const RecordedRequest &request) { return request.path == path; });
+    };
+    struct Case {
+        const char *name;
+        QString product;
+        bool botUp;
+        long catalogue;
+        long bot;
+        long supplement;
+    };
+    const Case cases[] = {
+        {"a catalogue product", QStringLiteral("Harvest"), true, 1, 0, 0},
+        {"the bot", QStringLiteral("Quorvatin(en)"), true, 1, 1, 1},
+        {"a catalogue product while the bot's host is down", QStringLiteral("Market"), false, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long catalogueBefore = requestsFor(servers.catalogue, "/updater.xml");
+        const long botBefore = requestsFor(servers.bot, "/update/zoz/updater.xml");
+        const long supplementBefore = requestsFor(servers.catalogue, "/quorvatinUpdater.xml");
+        sync.botUp = c.botUp;
+        const SyncResult result = sync.Run({QStringLiteral("update"), c.product});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(requestsFor(servers.catalogue, "/updater.xml") - catalogueBefore, c.catalogue);
+        EXPECT_EQ(requestsFor(servers.bot, "/update/zoz/updater.xml") - botBefore, c.bot);
+        EXPECT_EQ(requestsFor(servers.catalogue, "/quorvatinUpdater.xml") - supplementBefore, c.supplement);
+    }
+    EXPECT_EQ(Read("Scripts/c.lua"), "c");
+    EXPECT_EQ(Read("Quorvatin.exe"), "edition en");
 }
 
 TEST_F(SyncProducts, AFileTheServerDoesNotHaveIsNamedAndItsOldCopyStays)

@@ -1,6 +1,6 @@
-#include "bot/BotManifests.h"
-#include "catalogue/ManifestPaths.h"
-#include "catalogue/ManifestXml.h"
+#include "manifest/BotManifests.h"
+#include "manifest/ManifestPaths.h"
+#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 #include "support/TestFolder.h"
 

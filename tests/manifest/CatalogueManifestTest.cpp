@@ -1,6 +1,6 @@
-#include "catalogue/CatalogueManifest.h"
-#include "catalogue/ManifestPaths.h"
-#include "catalogue/ManifestXml.h"
+#include "manifest/CatalogueManifest.h"
+#include "manifest/ManifestPaths.h"
+#include "manifest/ManifestXml.h"
 #include "platform/AsciiText.h"
 #include "platform/TError.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 #include "platform/TError.h"
 #include "support/TestFolder.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/ManifestPaths.h"
+#include "manifest/ManifestPaths.h"
 
 #include <QDir>
 

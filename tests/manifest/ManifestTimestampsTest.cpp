@@ -1,4 +1,4 @@
-#include "settings/ManifestTimestamps.h"
+#include "manifest/ManifestTimestamps.h"
 #include "platform/TError.h"
 #include "support/HostileFiles.h"
 

@@ -1,5 +1,5 @@
-#include "catalogue/ManifestTrust.h"
-#include "settings/ManifestTimestamps.h"
+#include "manifest/ManifestTrust.h"
+#include "manifest/ManifestTimestamps.h"
 #include "support/MinisignKey.h"
 
 #include <QFile>

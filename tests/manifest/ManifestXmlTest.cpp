@@ -1,5 +1,5 @@
-#include "catalogue/ManifestXml.h"
-#include "catalogue/Utils.h"
+#include "manifest/ManifestXml.h"
+#include "manifest/Utils.h"
 #include "platform/TError.h"
 #include "support/TestFolder.h"
 

@@ -1,5 +1,5 @@
 #include "SelfUpdateSupport.h"
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 #include "support/FileHashes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MinisignKey.h"

@@ -1,7 +1,7 @@
 // Network faults met through the real window: whatever a server does, the
 // user gets a clear message, no file is left half-written, nothing is
 // written outside the program folder, and the window works afterwards.
-#include "catalogue/ServerDocuments.h"
+#include "manifest/ServerDocuments.h"
 #include "platform/HttpGet.h"
 #include "support/ProductServers.h"
 #include "support/WindowControls.h"

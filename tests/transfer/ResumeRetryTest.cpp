@@ -1,5 +1,5 @@
 #include "WorkerFixture.h"
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 #include "platform/ConnectionLimit.h"
 #include "support/FileHashes.h"
 #include "transfer/PartFiles.h"

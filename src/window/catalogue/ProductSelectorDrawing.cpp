@@ -1,7 +1,7 @@
 #include "ProductSelectorDrawing.h"
 
-#include "bot/BotManifests.h"
 #include "catalogue/ProductList.h"
+#include "manifest/BotManifests.h"
 #include "platform/AsciiText.h"
 #include "ui_frmMain.h"
 #include "window/frmMain.h"

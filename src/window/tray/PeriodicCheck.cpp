@@ -1,7 +1,7 @@
 // The bot check that the timer runs every five minutes and the tray menu
 // runs on demand, announced in a tray balloon.
-#include "bot/BotManifests.h"
 #include "language/UiLanguages.h"
+#include "manifest/BotManifests.h"
 #include "ui_frmMain.h"
 #include "window/catalogue/ProductSelectorDrawing.h"
 #include "window/frmMain.h"
