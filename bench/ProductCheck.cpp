@@ -5,12 +5,12 @@
 // time counts: a check that lists a row where none is due, or that never
 // reached its files, fails the benchmark.
 #include "BenchProduct.h"
-#include "RecordingView.h"
+#include "support/RecordingView.h"
 
 #include "catalogue/CatalogueFlows.h"
-#include "catalogue/CatalogueManifest.h"
-#include "catalogue/ManifestXml.h"
-#include "catalogue/ServerDocuments.h"
+#include "manifest/CatalogueManifest.h"
+#include "manifest/ManifestXml.h"
+#include "manifest/ServerDocuments.h"
 #include "settings/LocalSettingsUnit.h"
 #include "support/ClosedPort.h"
 #include "support/WindowControls.h"
@@ -27,6 +27,7 @@
 
 using namespace varnix;
 using namespace varnix::bench;
+using varnix::test::TRecordingView;
 
 namespace {
 const QString En = QStringLiteral("en");

@@ -1,6 +1,6 @@
 #include "support/FileHashes.h"
 
-#include "catalogue/Utils.h"
+#include "manifest/Utils.h"
 
 #include <QCryptographicHash>
 #include <array>

@@ -1,8 +1,8 @@
 #include "ProductServers.h"
 
-#include "catalogue/ServerDocuments.h"
-#include "catalogue/Utils.h"
 #include "language/UiLanguages.h"
+#include "manifest/ServerDocuments.h"
+#include "manifest/Utils.h"
 #include "settings/LocalSettingsUnit.h"
 #include "support/WindowControls.h"
 

@@ -3,17 +3,19 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
-namespace varnix::bench {
+namespace varnix::test {
 
-// A flow view without a window: it keeps what a check reports, so that a
-// benchmark can verify the outcome, and notes when the check's loop over
-// the files starts, so that the work before it (manifest fetch, parse,
-// ignore list) is timed apart from the loop.
+// A flow view without a window: it keeps what a flow reports, so that the
+// flows are tested, and a check is timed, without one. It notes when a
+// check's loop over the files starts, so that the work before it (manifest
+// fetch, parse, ignore list) is timed apart from the loop.
 class TRecordingView final : public TFlowView {
 public:
     void SetCommandsEnabled(bool) override {}
-    void SetDownloadEnabled(bool) override {}
+    void SetDownloadEnabled(bool enabled) override { downloadEnabled = enabled; }
     void SetDownloading(bool) override {}
     void ShowStatus(const QString &text) override { status = text; }
     // A check sets the bar's range once, when its loop over the files starts.
@@ -30,17 +32,17 @@ public:
     void ClearRows() override;
     void AddRow(const QString &listName, bool ticked) override;
     int RowCount() const override { return static_cast<int>(rows.size()); }
-    // A check neither reads the ticks nor runs a batch.
-    QHash<QString, bool> RowTicks() const override { return {}; }
-    void RemoveRow(const QString &) override {}
+    // The first row of a name decides, as in the window.
+    QHash<QString, bool> RowTicks() const override;
+    void RemoveRow(const QString &listName) override;
     void SetRowProgress(const QString &, const QString &) override {}
     void ClearRowProgress() override {}
     void RepaintRows() override {}
     void ShowBatchBytes(qint64, qint64) override {}
     void ShowFileEnded(const QString &, qint64, const QString &) override {}
-    void ClearProducts() override {}
-    void AddProduct(const QString &, int) override {}
-    void ShowNews(const QString &) override {}
+    void ClearProducts() override { products.clear(); }
+    void AddProduct(const QString &name, int tag) override { products.emplace_back(name, tag); }
+    void ShowNews(const QString &text) override { news = text; }
     void ShowMessage(const TFlowMessage &message) override { messages << message.text; }
     bool Ask(const TFlowMessage &question) override;
     // As the window does: the document fetch waits in the message loop.
@@ -52,11 +54,15 @@ public:
 
     QString status;
     QStringList rows;
+    std::vector<bool> ticks; // one per row
     int ticked = 0;
+    bool downloadEnabled = false;
+    std::vector<std::pair<QString, int>> products; // name, tag
+    QString news;
     QStringList messages;
     QElapsedTimer clock;
     int progressMaximum = -1;
     qint64 loopStartNs = -1;
 };
 
-} // namespace varnix::bench
+} // namespace varnix::test
