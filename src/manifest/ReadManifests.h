@@ -17,7 +17,10 @@ public:
         const auto found = FTexts.constFind(Key(host, path));
         return found == FTexts.cend() ? std::nullopt : std::optional<QString>(*found);
     }
-    void Keep(const QString &host, const QString &path, const QString &text) { FTexts.insert(Key(host, path), text); }
+    void Keep(const QString &host, const QString &path, const QString &text)
+    {
+        FTexts.insert(Key(host, path), text);
+    }
 
 private:
     static QString Key(const QString &host, const QString &path) { return host + u'\n' + path; }

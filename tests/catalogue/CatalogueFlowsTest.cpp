@@ -36,9 +36,12 @@ protected:
         program.WriteFile(QStringLiteral("maps/b.dat"), "old b");
         catalogue.Serve("/updater.xml", Route::Ok(R"(<c><Products>
             <P language="en" name="Maps" info="one|two">
-              <F save="maps/a.dat" url="/f/a.dat" hash=")" + HashTextOf("a") + R"("/>
-              <F save="maps/b.dat" url="/f/b.dat" hash=")" + HashTextOf("new b") + R"("/>
-              <F save="maps/c.dat" url="/f/c.dat" hash=")" + HashTextOf("c") + R"("/>
+              <F save="maps/a.dat" url="/f/a.dat" hash=")" +
+                                                  HashTextOf("a") + R"("/>
+              <F save="maps/b.dat" url="/f/b.dat" hash=")" +
+                                                  HashTextOf("new b") + R"("/>
+              <F save="maps/c.dat" url="/f/c.dat" hash=")" +
+                                                  HashTextOf("c") + R"("/>
             </P>
             <P language="pt" name="Mapas" info=""/>
           </Products></c>)"));
@@ -68,8 +71,9 @@ protected:
 TEST_F(CatalogueFlows, TheListHoldsTheBotThenTheProductsOfTheLanguage)
 {
     LoadProductList(Flow(), En);
-    EXPECT_EQ(view.products, (std::vector<std::pair<QString, int>>{{QStringLiteral("Quorvatin(en)"), BotProductTag},
-                                                                   {QStringLiteral("Maps"), CatalogueProductTag}}));
+    EXPECT_EQ(view.products,
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("Quorvatin(en)"), BotProductTag},
+                                                    {QStringLiteral("Maps"), CatalogueProductTag}}));
     EXPECT_TRUE(CatalogueListsProduct(Flow(), En, QStringLiteral("Maps")));
     EXPECT_FALSE(CatalogueListsProduct(Flow(), En, QStringLiteral("Mapas")));
 
