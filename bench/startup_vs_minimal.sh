@@ -2,9 +2,10 @@
 # Start to a shown window: the updater, from a fresh program folder, against
 # a minimal Qt Widgets program that shows one line of text, built the same
 # way. Both end at the first paint of their window, so what comes after is
-# not timed. The updater talks to the demo content on loopback (nginx),
-# whose catalogue publishes the running build: the self-update check does
-# all its work and offers nothing.
+# not timed: the updater asks its servers only once its window is painted.
+# They serve the demo content on loopback (nginx), whose catalogue publishes
+# the running build, so that a run which asked them earlier would do all
+# the self-update check's work before its paint and offer nothing.
 # The two run in turns (A B, then B A), the single-copy lock is removed
 # before each run, and a run counts only when it exits 0, that is when the
 # first window it painted is its main window. Prints medians with min-max,
