@@ -7,6 +7,7 @@
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
 #include "cli/TerminalFlowView.h"
+#include "language/LanguagePreferences.h"
 #include "platform/FolderLock.h"
 #include "platform/HttpGet.h"
 #include "platform/StopSignals.h"
@@ -41,11 +42,14 @@ struct TSyncEnd {
     QString error;
 };
 
-// The defaults, but for the time-out the command line chose.
+// The defaults, but for the time-out the command line chose and the rate
+// limit it or the preferences file chose.
 TTransferSettings SettingsOf(const TSyncOptions &options)
 {
     const std::chrono::seconds timeout(options.timeoutSeconds);
-    return {.timeouts = {timeout, timeout}};
+    const qint64 rate = options.limitRate.value_or(
+        ReadLanguagePreferences(PreferencesFile(options.programFolder)).maxDownloadRate);
+    return {.timeouts = {timeout, timeout}, .maxDownloadRate = rate};
 }
 
 class TSync {
@@ -53,7 +57,7 @@ public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all),
           FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
-                                                    BuiltInManifestKey()}
+                                                    BuiltInManifestKey(), SettingsOf(options)}
     {
     }
     int Run();
