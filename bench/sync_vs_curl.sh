@@ -13,6 +13,8 @@
 #          (default: all three)
 #   WORK   folder for the files, on the disk to measure (default: a new
 #          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
+#   BASE   another varnix-sync to time in the same turns, as "base update"
+#          (default: none), such as the build of an earlier commit
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -75,6 +77,9 @@ for set in $sets; do
         --command "varnix-sync update" "$sync_command" \
         --command "curl --parallel" "$curl_command" \
         --command "curl, then sync" "$curl_command && sync -f $out" \
+        ${BASE:+--command "base update" "${sync_command/$sync_program/$BASE}"} \
+        ${BASE:+--ratio "varnix-sync update" "base update"} \
+        --ratio "varnix-sync update cpu" "curl --parallel cpu" \
         --ratio "varnix-sync update" "curl --parallel" --ratio "varnix-sync update" "curl, then sync"
     eval "$fresh"
     rss=$(peak $sync_command)

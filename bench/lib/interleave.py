@@ -12,10 +12,13 @@ benchmark: a wrong result is a failure, not a time.
 --inner NAME LABEL: the command prints a time of its own, in seconds, as
 the last line of its output (a part of its run); it is kept as LABEL.
 --ratio A B: prints A / B, taken round by round, as median (min-max).
+Each command's processor time (user and system, its child processes
+included) is kept as "NAME cpu", so ratios may compare those too.
 Prints each measure's median (min-max) in ms and the load average before
 and after; --json writes every time, in seconds, by measure."""
 import argparse
 import json
+import resource
 import statistics
 import subprocess
 import sys
@@ -55,12 +58,15 @@ def main():
 
     def run(name):
         shell(options.prepare)
+        used_before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         output = shell(commands[name])
         wall = time.perf_counter() - start
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = used.ru_utime + used.ru_stime - used_before.ru_utime - used_before.ru_stime
         if subprocess.run(["bash", "-c", options.verify]).returncode != 0:
             sys.exit(f"{name}: its result differs from the served files; no time is taken")
-        measures = {name: wall}
+        measures = {name: wall, f"{name} cpu": cpu}
         if name in inner:
             measures[inner[name]] = float(output.strip().splitlines()[-1])
         return measures
@@ -79,7 +85,7 @@ def main():
     print(f"{options.runs} rounds, each command once per round in turns; "
           f"load average before {load_before}, after {load()}")
     width = max(len(measure) for measure in times)
-    print(f"{'':{width}}  wall ms median (min-max)")
+    print(f"{'':{width}}  ms median (min-max)")
     for measure, values in times.items():
         print(f"{measure:{width}}  {spread(values)}")
     for a, b in options.ratio:

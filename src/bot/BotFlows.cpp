@@ -102,7 +102,7 @@ bool CheckBotSupplement(const TFlow &flow, const QString &langId)
 
 bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId)
 {
-    TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
+    TDownloadRun download(flow.view, jobs, flow.transfer);
     const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
     if (!text)
         return false;

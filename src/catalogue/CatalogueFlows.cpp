@@ -99,7 +99,7 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
 bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId,
                               const QString &productName)
 {
-    TDownloadRun download(flow.view, jobs, flow.fetch.Settings());
+    TDownloadRun download(flow.view, jobs, flow.transfer);
     const auto text =
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)

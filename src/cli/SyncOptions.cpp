@@ -23,6 +23,11 @@ struct TSyncParser {
         QStringLiteral("Seconds a server may send nothing before a transfer fails (default "
                        "30)."),
         QStringLiteral("seconds"), QStringLiteral("30")};
+    QCommandLineOption limitRate{
+        QStringLiteral("limit-rate"),
+        QStringLiteral("The most bytes a second all downloads together receive, such as 500K or 2M "
+                       "(default: the preferences file's, else no limit)."),
+        QStringLiteral("rate")};
     QCommandLineOption help = parser.addHelpOption();
 
     TSyncParser()
@@ -36,7 +41,7 @@ struct TSyncParser {
                            "  update PRODUCT    Downloads them and checks again. Exit 0: up to date.\n\n"
                            "Other exit codes: 1 failed, 2 wrong command line or unknown product,\n"
                            "3 the program folder is in use by another program, 130 stopped."));
-        parser.addOptions({dir, all, json, quiet, timeout});
+        parser.addOptions({dir, all, json, quiet, timeout, limitRate});
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("products, check or update."));
         parser.addPositionalArgument(QStringLiteral("product"),
                                      QStringLiteral("A product's name exactly as the selector shows it."),
@@ -78,6 +83,26 @@ QString Fault(const TSyncParser &sync, const QStringList &positional, int &timeo
 }
 } // namespace
 
+std::optional<qint64> ParseRate(const QString &text)
+{
+    const QString rate = text.trimmed();
+    qint64 unit = 1;
+    qsizetype digits = rate.size();
+    if (!rate.isEmpty()) {
+        const QChar last = rate.back().toUpper();
+        if (last == u'K' || last == u'M' || last == u'G') {
+            unit = last == u'K' ? 1024 : last == u'M' ? 1024 * 1024 : 1024 * 1024 * 1024;
+            --digits;
+        }
+    }
+    bool number = false;
+    const double amount = rate.first(digits).toDouble(&number);
+    constexpr double Largest = 1e15;
+    if (!number || amount < 0 || amount * static_cast<double>(unit) > Largest)
+        return std::nullopt;
+    return static_cast<qint64>(amount * static_cast<double>(unit));
+}
+
 TParsedCommandLine ParseSyncCommandLine(const QStringList &arguments, const QString &programFolder)
 {
     TSyncParser sync;
@@ -99,6 +124,12 @@ TParsedCommandLine ParseSyncCommandLine(const QStringList &arguments, const QStr
     options.json = sync.parser.isSet(sync.json);
     options.quiet = sync.parser.isSet(sync.quiet);
     options.timeoutSeconds = timeoutSeconds;
+    if (sync.parser.isSet(sync.limitRate)) {
+        options.limitRate = ParseRate(sync.parser.value(sync.limitRate));
+        if (!options.limitRate)
+            return {std::nullopt,
+                    QStringLiteral("--limit-rate takes bytes a second, such as 500K, 2M or 0.")};
+    }
     return {options, {}};
 }
 

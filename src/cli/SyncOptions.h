@@ -16,6 +16,9 @@ struct TSyncOptions {
     bool json = false;       // one JSON object per line
     bool quiet = false;      // no progress and no notices
     int timeoutSeconds = 30; // without a byte before a transfer fails
+    // Bytes a second for all downloads together (0: none); none given: the
+    // preferences file's.
+    std::optional<qint64> limitRate = std::nullopt;
 };
 
 // The options, or the text to print instead: the help (asked for) or what
@@ -25,6 +28,10 @@ struct TParsedCommandLine {
     QString text;
     bool help = false;
 };
+
+// A rate as curl spells it: bytes a second, or K, M or G of them (powers
+// of 1024), such as "500K" or "2M"; none when it is no such rate.
+std::optional<qint64> ParseRate(const QString &text);
 
 // `programFolder` is the folder taken when --dir is not given.
 TParsedCommandLine ParseSyncCommandLine(const QStringList &arguments, const QString &programFolder);

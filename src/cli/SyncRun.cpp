@@ -6,6 +6,7 @@
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
 #include "cli/TerminalFlowView.h"
+#include "language/LanguagePreferences.h"
 #include "manifest/BotManifests.h"
 #include "manifest/ManifestTrust.h"
 #include "manifest/ReadManifests.h"
@@ -43,11 +44,14 @@ struct TSyncEnd {
     QString error;
 };
 
-// The defaults, but for the time-out the command line chose.
+// The defaults, but for the time-out the command line chose and the rate
+// limit it or the preferences file chose.
 TTransferSettings SettingsOf(const TSyncOptions &options)
 {
     const std::chrono::seconds timeout(options.timeoutSeconds);
-    return {.timeouts = {timeout, timeout}};
+    const qint64 rate = options.limitRate.value_or(
+        ReadLanguagePreferences(PreferencesFile(options.programFolder)).maxDownloadRate);
+    return {.timeouts = {timeout, timeout}, .maxDownloadRate = rate};
 }
 
 class TSync {
@@ -55,7 +59,7 @@ public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all),
           FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
-                                                    BuiltInManifestKey(), &FReadManifests}
+                                                    BuiltInManifestKey(), SettingsOf(options), &FReadManifests}
     {
     }
     int Run();

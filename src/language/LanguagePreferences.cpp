@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace varnix {
 
 namespace {
@@ -31,7 +33,8 @@ QString PreferencesFile(const QString &programFolder)
 TLanguagePreferences ReadLanguagePreferences(const QString &file)
 {
     const QSettings settings(file, QSettings::IniFormat);
-    return {ReadInteger(settings, LanguageKey, 0), ReadInteger(settings, AutoCheckKey, 1) != 0};
+    return {ReadInteger(settings, LanguageKey, 0), ReadInteger(settings, AutoCheckKey, 1) != 0,
+            std::max(ReadInteger(settings, MaxDownloadRateKey, 0), 0)};
 }
 
 void WritePreference(const QString &file, const QString &key, int value)

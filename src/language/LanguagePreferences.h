@@ -6,12 +6,14 @@ namespace varnix {
 // The user's choices kept in "Settings/language.ini". The file is opened
 // anew for every read and write, so edits made meanwhile are respected.
 struct TLanguagePreferences {
-    int language = 0;      // Interface/Language, as read (not yet clamped)
-    bool autoCheck = true; // Updates/AutoCheck
+    int language = 0;        // Interface/Language, as read (not yet clamped)
+    bool autoCheck = true;   // Updates/AutoCheck
+    int maxDownloadRate = 0; // Downloads/MaxDownloadRate, bytes a second; 0: no limit
 };
 
 inline const QString LanguageKey = QStringLiteral("Interface/Language");
 inline const QString AutoCheckKey = QStringLiteral("Updates/AutoCheck");
+inline const QString MaxDownloadRateKey = QStringLiteral("Downloads/MaxDownloadRate");
 
 QString PreferencesFile(const QString &programFolder);
 

@@ -96,7 +96,7 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
                          .arg(QDir::toNativeSeparators(localPath)));
         return;
     }
-    FJobs.Add({host, url, localPath}, hashes);
+    FJobs.Add({host, url, localPath, hashes});
 }
 
 // Checked and made once per folder: nothing is written into any of them

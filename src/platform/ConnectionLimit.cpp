@@ -1,7 +1,6 @@
 #include "ConnectionLimit.h"
 
 #include <QHash>
-#include <condition_variable>
 #include <mutex>
 
 namespace varnix {
@@ -9,7 +8,6 @@ namespace varnix {
 namespace {
 struct Limits {
     std::mutex lock;
-    std::condition_variable freed;
     int perHost = 2; // the platform default until start-up raises it
     QHash<QString, int> inUse;
 };
@@ -24,11 +22,8 @@ Limits &State()
 void SetConnectionsPerHost(int limit)
 {
     auto &state = State();
-    {
-        std::lock_guard guard(state.lock);
-        state.perHost = limit < 1 ? 1 : limit;
-    }
-    state.freed.notify_all();
+    std::lock_guard guard(state.lock);
+    state.perHost = limit < 1 ? 1 : limit;
 }
 
 int ConnectionsPerHost()
@@ -38,23 +33,25 @@ int ConnectionsPerHost()
     return state.perHost;
 }
 
-HostConnectionSlot::HostConnectionSlot(const QString &host) : FHost(host.toLower())
+bool TakeConnection(const QString &host)
 {
     auto &state = State();
-    std::unique_lock guard(state.lock);
-    state.freed.wait(guard, [&] { return state.inUse.value(FHost) < state.perHost; });
-    ++state.inUse[FHost];
+    const QString key = host.toLower();
+    std::lock_guard guard(state.lock);
+    int &inUse = state.inUse[key];
+    if (inUse >= state.perHost)
+        return false;
+    ++inUse;
+    return true;
 }
 
-HostConnectionSlot::~HostConnectionSlot()
+void GiveConnection(const QString &host)
 {
     auto &state = State();
-    {
-        std::lock_guard guard(state.lock);
-        if (--state.inUse[FHost] == 0)
-            state.inUse.remove(FHost);
-    }
-    state.freed.notify_all();
+    const QString key = host.toLower();
+    std::lock_guard guard(state.lock);
+    if (--state.inUse[key] <= 0)
+        state.inUse.remove(key);
 }
 
 } // namespace varnix

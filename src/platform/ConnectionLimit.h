@@ -7,17 +7,9 @@ namespace varnix {
 void SetConnectionsPerHost(int limit);
 int ConnectionsPerHost();
 
-// Holds one connection slot of a host for its lifetime; waits while the
-// host's limit is reached.
-class HostConnectionSlot {
-public:
-    explicit HostConnectionSlot(const QString &host);
-    ~HostConnectionSlot();
-    HostConnectionSlot(const HostConnectionSlot &) = delete;
-    HostConnectionSlot &operator=(const HostConnectionSlot &) = delete;
-
-private:
-    QString FHost;
-};
+// Takes one connection slot of a host; false, with nothing taken, while
+// the host's limit is reached. Each slot taken is given back once.
+bool TakeConnection(const QString &host);
+void GiveConnection(const QString &host);
 
 } // namespace varnix

@@ -32,9 +32,18 @@ std::optional<TCurlLibrary> Load()
         !Resolve(library, "curl_easy_reset", curl.easyReset) ||
         !Resolve(library, "curl_easy_setopt", curl.easySetopt) ||
         !Resolve(library, "curl_easy_getinfo", curl.easyGetinfo) ||
-        !Resolve(library, "curl_easy_perform", curl.easyPerform) ||
         !Resolve(library, "curl_slist_append", curl.slistAppend) ||
-        !Resolve(library, "curl_slist_free_all", curl.slistFreeAll)) {
+        !Resolve(library, "curl_slist_free_all", curl.slistFreeAll) ||
+        !Resolve(library, "curl_easy_pause", curl.easyPause) ||
+        !Resolve(library, "curl_multi_init", curl.multiInit) ||
+        !Resolve(library, "curl_multi_setopt", curl.multiSetopt) ||
+        !Resolve(library, "curl_multi_add_handle", curl.multiAddHandle) ||
+        !Resolve(library, "curl_multi_remove_handle", curl.multiRemoveHandle) ||
+        !Resolve(library, "curl_multi_perform", curl.multiPerform) ||
+        !Resolve(library, "curl_multi_poll", curl.multiPoll) ||
+        !Resolve(library, "curl_multi_wakeup", curl.multiWakeup) ||
+        !Resolve(library, "curl_multi_timeout", curl.multiTimeout) ||
+        !Resolve(library, "curl_multi_info_read", curl.multiInfoRead)) {
         std::fprintf(stderr, "The transfer library %s lacks a call this program needs.\n", LibraryName);
         return std::nullopt;
     }
@@ -50,6 +59,31 @@ const TCurlLibrary *Curl()
 {
     static const std::optional<TCurlLibrary> library = Load();
     return library ? &*library : nullptr;
+}
+
+QString SetSafetyOptions(const TCurlLibrary &library, CURL *handle, const char *protocol,
+                         const QByteArray &caFile, long maxRedirects)
+{
+    const auto refused = [&](CURLoption option, auto value) {
+        return library.easySetopt(handle, option, value) != CURLE_OK;
+    };
+    if (refused(CURLOPT_PROTOCOLS_STR, protocol))
+        return QStringLiteral("protocols");
+    if (refused(CURLOPT_REDIR_PROTOCOLS_STR, protocol))
+        return QStringLiteral("redirect protocols");
+    if (refused(CURLOPT_MAXREDIRS, maxRedirects))
+        return QStringLiteral("redirect limit");
+    if (refused(CURLOPT_SSL_VERIFYPEER, 1L))
+        return QStringLiteral("certificate check");
+    if (refused(CURLOPT_SSL_VERIFYHOST, 2L))
+        return QStringLiteral("host name check");
+    if (refused(CURLOPT_PROXY_SSL_VERIFYPEER, 1L))
+        return QStringLiteral("proxy certificate check");
+    if (refused(CURLOPT_PROXY_SSL_VERIFYHOST, 2L))
+        return QStringLiteral("proxy host name check");
+    if (!caFile.isEmpty() && refused(CURLOPT_CAINFO, caFile.constData()))
+        return QStringLiteral("certificate authority file");
+    return {};
 }
 
 } // namespace varnix

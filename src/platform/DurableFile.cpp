@@ -2,6 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +45,7 @@ TSharedSync &FileSystemSyncs()
     return syncs;
 }
 
-template <typename Syncs> int ReplaceWithSyncs(Syncs &syncs, const QString &from, const QString &to)
+int ReplaceWithSyncs(TSharedSync &syncs, const QString &from, const QString &to)
 {
     if (const int error = syncs.SyncAfterChange(QFileInfo(from).absolutePath()))
         return error;
@@ -48,7 +55,89 @@ template <typename Syncs> int ReplaceWithSyncs(Syncs &syncs, const QString &from
     syncs.SyncAfterChange(QFileInfo(to).absolutePath());
     return 0;
 }
+
+// Takes every file handed over while it was busy at once: a group shares
+// one sync of each folder's file system for its data and one for its
+// renames, however many files it holds.
+class TSettlers {
+public:
+    TSettlers()
+    {
+        for (int thread = 0; thread < Threads; ++thread)
+            std::thread([this] { Serve(); }).detach();
+    }
+
+    void Add(const QString &from, const QString &to, std::function<void(int)> done)
+    {
+        {
+            std::lock_guard guard(FLock);
+            FQueue.push_back({from, to, std::move(done)});
+        }
+        FWork.notify_one();
+    }
+
+private:
+    // Two, so that one group's renames and the next group's data can
+    // reach the disk together.
+    static constexpr int Threads = 2;
+
+    struct TJob {
+        QString from;
+        QString to;
+        std::function<void(int)> done;
+    };
+
+    [[noreturn]] void Serve()
+    {
+        for (;;) {
+            std::vector<TJob> group;
+            {
+                std::unique_lock guard(FLock);
+                FWork.wait(guard, [this] { return !FQueue.empty(); });
+                group.swap(FQueue);
+            }
+            Settle(group);
+        }
+    }
+
+    static void Settle(std::vector<TJob> &group)
+    {
+        TSharedSync &syncs = FileSystemSyncs();
+        QHash<QString, int> dataSynced; // folder: its sync's result
+        std::vector<int> results;
+        results.reserve(group.size());
+        for (const TJob &job : group) {
+            const QString folder = QFileInfo(job.from).absolutePath();
+            if (!dataSynced.contains(folder))
+                dataSynced.insert(folder, syncs.SyncAfterChange(folder));
+            int error = dataSynced.value(folder);
+            if (!error)
+                error = RenameFile(job.from, job.to);
+            results.push_back(error);
+        }
+        QSet<QString> renamedIn;
+        for (std::size_t index = 0; index < group.size(); ++index)
+            if (!results[index])
+                renamedIn.insert(QFileInfo(group[index].to).absolutePath());
+        // The renames themselves reach the disk with their folders' entries.
+        for (const QString &folder : std::as_const(renamedIn))
+            syncs.SyncAfterChange(folder);
+        for (std::size_t index = 0; index < group.size(); ++index)
+            group[index].done(results[index]);
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWork;
+    std::vector<TJob> FQueue;
+};
 } // namespace
+
+void ReplaceFileDurablyLater(const QString &from, const QString &to, std::function<void(int)> done)
+{
+    // Never destroyed: its threads wait for work until the process ends.
+    static auto *settlers = new TSettlers;
+    settlers->Add(from, to, std::move(done));
+}
 
 int ReplaceFileDurably(const QString &from, const QString &to)
 {
@@ -56,11 +145,6 @@ int ReplaceFileDurably(const QString &from, const QString &to)
 }
 
 TDurableFileWrite::TDurableFileWrite() : FChange(FileSystemSyncs()) {}
-
-int TDurableFileWrite::ReplaceFile(const QString &from, const QString &to)
-{
-    return ReplaceWithSyncs(FChange, from, to);
-}
 
 int RenameFile(const QString &from, const QString &to)
 {

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace varnix {
 
 // Flushes the written file at `from` to the disk, renames it over `to` and
@@ -11,15 +13,20 @@ namespace varnix {
 // or the whole new one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
 
-// Held while a file is written that then goes into place durably. The
-// disk's syncs, shared by the files that finish about together, wait a
-// moment for such files while any is still being written, and start at
-// once when none is.
+// Does what ReplaceFileDurably does on one of two threads kept for the
+// disk, so that no transfer waits for it, and calls `done` there with 0 or
+// the OS error number. The files handed over while the disk is busy go
+// into place together, with one sync for their data and one for their
+// renames.
+void ReplaceFileDurablyLater(const QString &from, const QString &to, std::function<void(int)> done);
+
+// Held while a file is written that then goes into place durably, until it
+// is handed to ReplaceFileDurablyLater. The disk's syncs, shared by the
+// files that finish about together, wait a moment for such files while any
+// is still being written, and start at once when none is.
 class TDurableFileWrite {
 public:
     TDurableFileWrite();
-    // ReplaceFileDurably, for this file.
-    int ReplaceFile(const QString &from, const QString &to);
 
 private:
     TSharedSync::TExpectedChange FChange;

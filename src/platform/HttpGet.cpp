@@ -1,53 +1,41 @@
 #include "HttpGet.h"
 
 #include "BuildSettings.h"
-#include "ConnectionLimit.h"
 #include "CurlLibrary.h"
 #include "ProxyChoice.h"
 #include "SystemErrors.h"
+#include "TransferLoop.h"
 
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 namespace varnix {
 
-void PrepareHttpTransfers() { Curl(); }
+void PrepareHttpTransfers() { transfer_loop::Available(); }
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// A finished transfer's handle keeps its connection open and waits here for
-// the next transfer, on whichever thread: a batch of many small files then
-// opens about one connection per slot instead of one per file. A handle
-// serves one transfer at a time; handles never share a connection.
+// A finished transfer's handle waits here for the next transfer, which
+// then needs no new one; the loop keeps the open connections.
 class IdleHandles {
 public:
-    IdleHandles() = default;
-    ~IdleHandles()
-    {
-        for (CURL *handle : FIdle)
-            Curl()->easyCleanup(handle);
-    }
-    IdleHandles(const IdleHandles &) = delete;
-    IdleHandles &operator=(const IdleHandles &) = delete;
-
     CURL *Take(const TCurlLibrary &library)
     {
-        std::lock_guard guard(FLock);
         if (FIdle.empty())
             return library.easyInit();
         CURL *handle = FIdle.back();
         FIdle.pop_back();
-        library.easyReset(handle); // options only; open connections stay
+        library.easyReset(handle);
         return handle;
     }
 
     void Give(CURL *handle)
     {
-        std::lock_guard guard(FLock);
         if (FIdle.size() < MaxIdle) {
             FIdle.push_back(handle);
             return;
@@ -57,14 +45,15 @@ public:
 
 private:
     static constexpr std::size_t MaxIdle = 30;
-    std::mutex FLock;
     std::vector<CURL *> FIdle;
 };
 
+// Used on the loop's thread only; never destroyed, as the loop runs until
+// the process ends.
 IdleHandles &Handles()
 {
-    static IdleHandles handles;
-    return handles;
+    static auto *handles = new IdleHandles;
+    return *handles;
 }
 
 // Content-Length as the text of a decimal 64-bit number, else -1.
@@ -75,21 +64,65 @@ qint64 ParseLength(const QByteArray &value)
     return ok && length >= 0 ? length : -1;
 }
 
-struct Transfer {
-    CURL *curl = nullptr;
-    HttpReceiver &receiver;
-    const std::atomic<bool> *stop = nullptr;
-    std::chrono::milliseconds receiveTimeout;
-    bool stopped = false;
-    bool receiverStopped = false;
-    bool timedOut = false;
-    // The head of the response being received.
-    HttpResponseHead head = {};
-    bool locationPresent = false;
-    bool headersDelivered = false;
-    bool statusLineSeen = false;
-    Clock::time_point lastActivity = Clock::now();
-    curl_off_t lastReceived = 0;
+// The rate is judged over the idle time-out, but never over less than this:
+// a small document sent in a few slow pieces is no drip.
+constexpr std::chrono::milliseconds ShortestRateWindow{3000};
+
+struct Transfer;
+HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer);
+
+struct Transfer final : TLoopTransfer {
+    Transfer(CURL *handle, HttpReceiver &bodyReceiver, const HttpRequest &request,
+             std::function<void(const HttpOutcome &)> onDone)
+        : curl(handle), receiver(bodyReceiver), stop(request.stop), receiveTimeout(request.timeouts.receive),
+          done(std::move(onDone))
+    {
+    }
+    ~Transfer() override
+    {
+        Curl()->slistFreeAll(headers);
+        Handles().Give(curl);
+    }
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    CURL *Handle() const override { return curl; }
+
+    bool MustEnd(Clock::time_point now) override
+    {
+        if (stop && *stop) {
+            stopped = true;
+            return true;
+        }
+        // Held back by the rate limit, not by the server.
+        if (heldBack || received != lastReceived) {
+            lastReceived = received;
+            lastActivity = now;
+        }
+        if (heldBack) {
+            windowStart = now;
+            windowReceived = received;
+            return false;
+        }
+        if (now - lastActivity >= receiveTimeout) {
+            timedOut = true;
+            return true;
+        }
+        // A server that sends a byte now and then is as good as silent.
+        const auto window = std::max<std::chrono::milliseconds>(receiveTimeout, ShortestRateWindow);
+        if (now - windowStart >= window) {
+            const qint64 least = MinimumRate * window.count() / 1000;
+            if (received - windowReceived < least) {
+                timedOut = true;
+                return true;
+            }
+            windowStart = now;
+            windowReceived = received;
+        }
+        return false;
+    }
+
+    void Finish(CURLcode code) override { done(OutcomeOf(code, *this)); }
 
     void StartResponse()
     {
@@ -114,6 +147,29 @@ struct Transfer {
         }
         return true;
     }
+
+    CURL *curl = nullptr;
+    HttpReceiver &receiver;
+    const std::atomic<bool> *stop = nullptr;
+    std::chrono::milliseconds receiveTimeout;
+    std::function<void(const HttpOutcome &)> done;
+    curl_slist *headers = nullptr;
+    QString proxy;
+    bool stopped = false;
+    bool receiverStopped = false;
+    bool timedOut = false;
+    bool heldBack = false;
+    // The head of the response being received.
+    HttpResponseHead head = {};
+    bool locationPresent = false;
+    bool headersDelivered = false;
+    bool statusLineSeen = false;
+    // Bytes of heads and bodies, and when they last grew.
+    qint64 received = 0;
+    qint64 lastReceived = 0;
+    Clock::time_point lastActivity = Clock::now();
+    Clock::time_point windowStart = lastActivity;
+    qint64 windowReceived = 0;
 };
 
 size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
@@ -122,7 +178,7 @@ size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
     const size_t length = size * count;
     // Viewed, not copied: only a header's name and value are kept.
     const QByteArrayView line = QByteArrayView(buffer, static_cast<qsizetype>(length)).trimmed();
-    transfer.lastActivity = Clock::now();
+    transfer.received += static_cast<qint64>(length);
     if (line.startsWith("HTTP/")) {
         transfer.StartResponse();
     } else if (line.isEmpty()) {
@@ -150,33 +206,15 @@ size_t OnBody(char *buffer, size_t size, size_t count, void *user)
 {
     auto &transfer = *static_cast<Transfer *>(user);
     const size_t length = size * count;
+    transfer.heldBack = !transfer_loop::Admit(transfer.curl, static_cast<qint64>(length));
+    if (transfer.heldBack)
+        return CURL_WRITEFUNC_PAUSE; // the same bytes come again once it goes on
+    transfer.received += static_cast<qint64>(length);
     if (!transfer.receiver.OnData(buffer, static_cast<qsizetype>(length))) {
         transfer.receiverStopped = true;
         return 0;
     }
     return length;
-}
-
-int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
-{
-    auto &transfer = *static_cast<Transfer *>(user);
-    // Called about once a second even while nothing arrives.
-    if (transfer.stop && *transfer.stop) {
-        transfer.stopped = true;
-        return 1;
-    }
-    const auto now = Clock::now();
-    if (received != transfer.lastReceived) {
-        transfer.lastReceived = received;
-        transfer.lastActivity = now;
-        return 0;
-    }
-    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer.lastActivity);
-    if (idle >= transfer.receiveTimeout) {
-        transfer.timedOut = true;
-        return 1;
-    }
-    return 0;
 }
 
 int InternetErrorOf(CURLcode code)
@@ -227,12 +265,32 @@ QByteArray ExtraCaFile()
 // The transport failure as the caller sees it: through a proxy, a refused
 // connection is the proxy's failure, and every failure before the proxy
 // answered names it.
-HttpOutcome FailureOf(int error, const Transfer &transfer, const QString &proxy)
+HttpOutcome FailureOf(int error, const Transfer &transfer)
 {
-    if (proxy.isEmpty() || transfer.statusLineSeen)
+    if (transfer.proxy.isEmpty() || transfer.statusLineSeen)
         return {error};
     return {.systemError = error == InternetError::CannotConnect ? InternetError::ProxyUnreachable : error,
-            .proxy = ProxyShownName(proxy)};
+            .proxy = ProxyShownName(transfer.proxy)};
+}
+
+HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
+{
+    if (transfer.stopped)
+        return {.stopped = true};
+    if (transfer.timedOut)
+        return FailureOf(InternetError::Timeout, transfer);
+    if (transfer.receiverStopped || code == CURLE_OK)
+        return {};
+    // The library refuses an answer without a status line as an old
+    // protocol; it is no redirection that failed.
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && !transfer.statusLineSeen)
+        return {InternetError::InvalidServerResponse};
+    // A body cut short after its announced length is the end of the body
+    // here; the receiver compares what arrived with what was announced. A
+    // chunked body announces nothing, so its cut is a broken connection.
+    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
+        return {};
+    return FailureOf(InternetErrorOf(code), transfer);
 }
 } // namespace
 
@@ -245,74 +303,58 @@ QByteArray HttpResponseHead::Header(const QByteArray &name) const
     return {};
 }
 
-HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
+void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
+                  std::function<void(const HttpOutcome &)> done)
 {
-    HostConnectionSlot slot(request.host);
-
-    const TCurlLibrary *loaded = Curl();
-    CURL *curl = loaded ? Handles().Take(*loaded) : nullptr;
-    if (!curl)
-        return {InternetError::InternalError};
-    const TCurlLibrary &library = *loaded;
-    Transfer transfer{curl, receiver, request.stop, request.timeouts.receive};
+    const TCurlLibrary &library = *Curl(); // the loop runs only with it
+    // Failures before the start end the transfer as the loop would: later,
+    // never within this call.
+    const auto failNow = [](std::function<void(const HttpOutcome &)> finish, HttpOutcome outcome) {
+        transfer_loop::Post([finish = std::move(finish), outcome] { finish(outcome); });
+    };
+    CURL *curl = Handles().Take(library);
+    if (!curl) {
+        failNow(std::move(done), {InternetError::InternalError});
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>(curl, receiver, request, std::move(done));
     const QByteArray url = UrlOf(request);
-    curl_slist *headers = nullptr;
-    headers = library.slistAppend(headers, "Cache-Control: no-cache");
-    headers = library.slistAppend(headers, "Pragma: no-cache");
+    transfer->headers = library.slistAppend(transfer->headers, "Cache-Control: no-cache");
+    transfer->headers = library.slistAppend(transfer->headers, "Pragma: no-cache");
     for (const QByteArray &line : request.headers)
-        headers = library.slistAppend(headers, line.constData());
+        transfer->headers = library.slistAppend(transfer->headers, line.constData());
     // Chosen here rather than by the library, so that a failure names the
     // proxy that was used; the empty name turns the library's own choice off.
     const QUrl target(QString::fromLatin1(url));
-    const QString proxy = ProxyFor(target.scheme(), target.host());
-    const QByteArray proxyName = proxy.toUtf8();
+    transfer->proxy = ProxyFor(target.scheme(), target.host());
+    const QByteArray proxyName = transfer->proxy.toUtf8();
 
+    // An https host stays on https, redirects included.
+    const QString refused = SetSafetyOptions(library, curl, IsSecureHost(request.host) ? "https" : "http",
+                                             ExtraCaFile(), MaxRedirects);
+    if (!refused.isEmpty()) {
+        std::function<void(const HttpOutcome &)> finish = std::move(transfer->done);
+        transfer.reset();
+        failNow(std::move(finish), {.systemError = InternetError::InternalError, .refusedSetting = refused});
+        return;
+    }
     library.easySetopt(curl, CURLOPT_URL, url.constData());
-    // An https host stays on https, redirects included; the library checks
-    // the certificate and the host name by default.
-    const char *protocol = IsSecureHost(request.host) ? "https" : "http";
-    library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
-    library.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocol);
-    if (const QByteArray caFile = ExtraCaFile(); !caFile.isEmpty())
-        library.easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
     library.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    library.easySetopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
     library.easySetopt(curl, CURLOPT_PATH_AS_IS, 1L);
     library.easySetopt(curl, CURLOPT_USERAGENT, request.agent.constData());
-    library.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    library.easySetopt(curl, CURLOPT_HTTPHEADER, transfer->headers);
     library.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     library.easySetopt(curl, CURLOPT_BUFFERSIZE, 65536L);
     library.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
     library.easySetopt(curl, CURLOPT_PROXY, proxyName.constData());
     library.easySetopt(curl, CURLOPT_NOPROXY, "");
+    // The proxy's answer to opening a tunnel is no answer of the server's.
+    library.easySetopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     library.easySetopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    library.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    library.easySetopt(curl, CURLOPT_HEADERDATA, transfer.get());
     library.easySetopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    library.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
-    library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
-    library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    library.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
-
-    const CURLcode code = library.easyPerform(curl);
-    library.slistFreeAll(headers);
-    Handles().Give(curl);
-
-    if (transfer.stopped)
-        return {.stopped = true};
-    if (transfer.timedOut)
-        return FailureOf(InternetError::Timeout, transfer, proxy);
-    if (transfer.receiverStopped || code == CURLE_OK)
-        return {};
-    // The library refuses an answer without a status line as an old
-    // protocol; it is no redirection that failed.
-    if (code == CURLE_UNSUPPORTED_PROTOCOL && !transfer.statusLineSeen)
-        return {InternetError::InvalidServerResponse};
-    // A body cut short after its announced length is the end of the body
-    // here; the receiver compares what arrived with what was announced. A
-    // chunked body announces nothing, so its cut is a broken connection.
-    if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
-        return {};
-    return FailureOf(InternetErrorOf(code), transfer, proxy);
+    library.easySetopt(curl, CURLOPT_WRITEDATA, transfer.get());
+    transfer_loop::Start(std::move(transfer), request.host);
 }
 
 } // namespace varnix

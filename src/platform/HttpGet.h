@@ -4,13 +4,16 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace varnix {
 
 // How long a transfer waits for its connection, and at most without a
-// received byte. Each transfer carries its own.
+// received byte; a transfer that receives less than MinimumRate bytes a
+// second over a whole `receive` time (3 s at the least) fails as it does.
+// Each transfer carries its own.
 struct HttpTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds receive{30000};
@@ -62,17 +65,26 @@ struct HttpOutcome {
     // The proxy a transport failure met before any answer came through it,
     // without credentials; empty when no proxy applied.
     QString proxy = {};
+    // The setting the transfer library refused, which the transfer cannot
+    // do without (its protocols, the certificate check); empty when none.
+    QString refusedSetting = {};
 };
+
+// The fewest bytes a second that keep a transfer from failing as stalled.
+inline constexpr qint64 MinimumRate = 1024;
 
 // The transfer library's process-wide set-up (its TLS configuration among
 // it). The first transfer does it anyway; a caller that knows a transfer
 // will follow can do it earlier, on any thread, off that transfer's path.
 void PrepareHttpTransfers();
 
-// One blocking HTTP GET on the calling thread, through the proxy the
-// environment names for it (see ProxyFor). It waits for a free connection
-// of the host's limit first and gives it back before it returns.
-HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver);
+// Starts an HTTP GET on the transfer loop (TransferLoop.h), through the
+// proxy the environment names for it (see ProxyFor), once a connection of
+// the host's limit is free. Call it on the loop's thread; the receiver's
+// calls and `done` come on that thread, and the receiver must live until
+// `done` has been called.
+void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
+                  std::function<void(const HttpOutcome &)> done);
 
 // The largest number of redirects followed before a transfer fails.
 inline constexpr long MaxRedirects = 5;

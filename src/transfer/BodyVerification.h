@@ -18,8 +18,8 @@ inline const QString FailedVerificationText = QStringLiteral("failed verificatio
 // order, every byte that goes into the part file: a part resumed from an
 // earlier run gives its bytes on disk first (AddRest), then each piece is
 // added as it is written. With nothing expected it does nothing and every
-// body matches. A large body is hashed on a thread beside the transfer, so
-// that it costs the time of the slower of the two, not their sum.
+// body matches. It hashes on the transfer loop as the bytes arrive, so that
+// the file is never read again.
 class TBodyVerification {
 public:
     explicit TBodyVerification(std::optional<QString> expectedSha256);
@@ -35,12 +35,8 @@ public:
     bool Matches();
 
 private:
-    class TBackground;
-
     const std::optional<QString> FExpected;
     const std::unique_ptr<TSha256> FHash;
-    qint64 FHashedHere = 0;
-    std::shared_ptr<TBackground> FBackground; // once the body outgrows hashing here
 };
 
 } // namespace varnix

@@ -31,9 +31,6 @@ public:
     int QueryHttpStatus(const TFileDownload &request);
     bool QueryContentLength(const TFileDownload &request, quint32 &Length);
 
-    // What the fetches, and the batches of the same flows, transfer with.
-    const TTransferSettings &Settings() const { return FSettings; }
-
     // Whether a document is being fetched.
     bool Busy() const { return FFetchingManifest; }
 

@@ -1,14 +1,20 @@
 #include "transfer/DownloadBatch.h"
 
 #include "language/UiLanguages.h"
+#include "platform/TransferLoop.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/FlowView.h"
 #include "transfer/ParallelDownloads.h"
+#include "transfer/PartFiles.h"
 #include "transfer/PollPause.h"
 #include "transfer/TransferSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -19,11 +25,10 @@ namespace varnix {
 
 namespace {
 constexpr int ProgressScale = 1000;
-// Each settling file keeps its thread until it is in place; a disk far
-// slower than the network must not gather threads without end. Room for the
-// files that finish while the syncs gather lets the transfers go on
-// meanwhile; twice as much was a twentieth quicker still, but its threads'
-// stacks took the memory of a 5000-file batch to the limit.
+// Files waiting for the disk hold no connection and no thread, but a disk
+// far slower than the network must not gather them without end. Room for
+// the files that finish while the syncs gather lets the transfers go on
+// meanwhile.
 constexpr std::size_t MaxSettling = 5 * DownloadConnectionLimit;
 
 int ScaledPosition(qint64 received, qint64 expected)
@@ -57,12 +62,14 @@ private:
     void Reap(TSlot &slot);
     void Refill(TSlot &slot);
     void Stop();
-    bool SkipJob(const QString &job);
+    bool SkipJob(const TDownloadJob &job);
+    bool PartMayExist(const QString &destination);
     void Fail(const QString &name, const QString &reason);
     void ShowProgress();
     // The workers not yet ended, in their slots or settling.
     std::vector<const TSlot *> Running() const;
     void ShowOutcome(bool result);
+    int Total() const { return static_cast<int>(FJobs.size()); }
     void CleanUp();
 
     TDownloadJobList &FJobList;
@@ -70,7 +77,10 @@ private:
     const TTransferSettings &FSettings;
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
-    const QStringList FJobs;
+    const std::vector<TDownloadJob> FJobs;
+    // Destination folders that hold parts of earlier runs, with their parts'
+    // names: a file with none needs no look for one of its own.
+    QHash<QString, QSet<QString>> FPartsByFolder;
     TPollPause FPause; // outlives the workers in the slots
     std::array<TSlot, DownloadConnectionLimit> FSlots;
     // Workers whose files are whole and on their way to the disk and their
@@ -92,7 +102,7 @@ bool TDownloadBatch::Run()
 {
     SetUp();
     const auto cleanUp = qScopeGuard([this] { CleanUp(); });
-    while (FFinished < FJobs.size()) {
+    while (FFinished < Total()) {
         if (!FStopping && FView.StopRequested())
             Stop();
         ReapAndRefill();
@@ -110,8 +120,9 @@ bool TDownloadBatch::Run()
 
 void TDownloadBatch::SetUp()
 {
+    transfer_loop::SetRateLimit(FSettings.maxDownloadRate);
     FView.SetDownloading(true);
-    FView.SetTotalRange(static_cast<int>(FJobs.size()));
+    FView.SetTotalRange(Total());
     FView.SetTotalProgress(0);
     FView.ShowProgressBar();
     FView.SetProgressRange(ProgressScale);
@@ -164,16 +175,16 @@ void TDownloadBatch::Refill(TSlot &slot)
     if (slot.worker)
         return;
     // A refused file fails at once, and the slot goes to the next job.
-    while (FStarted < FJobs.size() && SkipJob(FJobs[FStarted]))
+    while (FStarted < Total() && SkipJob(FJobs[FStarted]))
         ++FStarted;
-    if (FStarted >= FJobs.size())
+    if (FStarted >= Total())
         return;
-    const TDownloadJob job = SplitJob(FJobs[FStarted]);
+    const TDownloadJob &job = FJobs[FStarted];
     slot.name = JobFileName(job.destination);
     TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
-    const TExpectedHashes hashes = FJobList.Hashes(FJobs[FStarted]);
-    options.expectedCrc32 = hashes.crc32;
-    options.sha256 = hashes.sha256;
+    options.expectedCrc32 = job.hashes.crc32;
+    options.sha256 = job.hashes.sha256;
+    options.partMayExist = PartMayExist(job.destination);
     slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination, std::move(options));
     FPause.Watch(*slot.worker);
     slot.worker->Start();
@@ -191,18 +202,33 @@ void TDownloadBatch::Stop()
 }
 
 // A job that never runs, refused or left when the batch stops, fails at once.
-bool TDownloadBatch::SkipJob(const QString &job)
+bool TDownloadBatch::SkipJob(const TDownloadJob &job)
 {
-    auto reason = FJobList.Refusal(job);
+    auto reason = job.refusal;
     if (!reason && FStopping)
         reason = TransferStoppedText;
     if (!reason)
         return false;
-    const QString name = JobFileName(SplitJob(job).destination);
+    const QString name = JobFileName(job.destination);
     FView.ShowFileEnded(name, 0, *reason);
     Fail(name, *reason);
     ++FFinished;
     return true;
+}
+
+// Each folder is listed once, when its first file starts: a thousand files
+// then cost one listing rather than a thousand failed opens.
+bool TDownloadBatch::PartMayExist(const QString &destination)
+{
+    const QFileInfo file(destination);
+    const QString folder = file.path();
+    auto found = FPartsByFolder.find(folder);
+    if (found == FPartsByFolder.end()) {
+        const QStringList names = QDir(folder).entryList({PartIdentityFileName(QStringLiteral("*"))},
+                                                         QDir::Files | QDir::Hidden | QDir::System);
+        found = FPartsByFolder.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+    }
+    return found->contains(PartIdentityFileName(file.fileName()));
 }
 
 void TDownloadBatch::Fail(const QString &name, const QString &reason)
@@ -257,7 +283,7 @@ void TDownloadBatch::ShowProgress()
     FView.ShowBatchBytes(FEndedBytes + runningReceived, sizeOpen ? -1 : totalExpected - totalReceived);
     FView.SetTotalProgress(FFinished);
     FView.RepaintRows();
-    FView.ShowStatus(BatchStatusText(FFinished, static_cast<int>(FJobs.size()), DownloadConnectionLimit));
+    FView.ShowStatus(BatchStatusText(FFinished, Total(), DownloadConnectionLimit));
 }
 
 void TDownloadBatch::ShowOutcome(bool result)

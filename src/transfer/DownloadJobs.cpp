@@ -34,50 +34,27 @@ QString FormatUnits(qint64 n, qint64 unit, int decimals, const QLocale &locale)
 }
 } // namespace
 
-QString JoinJob(const TDownloadJob &job)
-{
-    return job.host + JobSeparator + job.url + JobSeparator + job.destination;
-}
-
-TDownloadJob SplitJob(const QString &job)
-{
-    const QStringList fields = job.split(JobSeparator);
-    return {fields.value(0), fields.value(1), fields.value(2)};
-}
-
 QString DestinationJobKey(const QString &destination) { return FoldAsciiLetters(destination); }
 
-void TDownloadJobList::Add(const TDownloadJob &job, const TExpectedHashes &hashes)
+void TDownloadJobList::Add(const TDownloadJob &job)
 {
     const QString destination = DestinationJobKey(job.destination);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);
-    FJobs.append(JoinJob(job));
-    if (hashes.crc32 || hashes.sha256)
-        FHashes.insert(FJobs.last(), hashes);
+    FJobs.push_back(job);
 }
 
-void TDownloadJobList::Refuse(const TDownloadJob &job, const QString &reason)
+void TDownloadJobList::Refuse(TDownloadJob job, const QString &reason)
 {
-    const qsizetype before = FJobs.size();
+    job.refusal = reason;
     Add(job);
-    if (FJobs.size() > before)
-        FRefusals.insert(FJobs.last(), reason);
-}
-
-std::optional<QString> TDownloadJobList::Refusal(const QString &job) const
-{
-    const auto found = FRefusals.constFind(job);
-    return found == FRefusals.cend() ? std::nullopt : std::optional<QString>(*found);
 }
 
 void TDownloadJobList::clear()
 {
     FJobs.clear();
     FDestinations.clear();
-    FRefusals.clear();
-    FHashes.clear();
 }
 
 QString JobFileName(const QString &destination) { return QFileInfo(destination).fileName(); }

@@ -6,16 +6,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace varnix {
-
-// One entry of the download job list: host, request path and destination
-// joined by "|*"; no field may contain the separator.
-struct TDownloadJob {
-    QString host;
-    QString url;
-    QString destination;
-};
 
 // What a job's whole file must hash to, as its manifest entry says; each
 // hash is checked only when given.
@@ -24,10 +17,19 @@ struct TExpectedHashes {
     std::optional<QString> sha256; // lower-case hex
 };
 
-inline const QString JobSeparator = QStringLiteral("|*");
-
-QString JoinJob(const TDownloadJob &job);
-TDownloadJob SplitJob(const QString &job);
+// One file of a batch: where it comes from, where it goes, and what it must
+// be once there.
+struct TDownloadJob {
+    QString host;
+    QString url; // the request path
+    QString destination;
+    TExpectedHashes hashes = {};
+    // The file's length as its manifest entry gives it; none when it gives
+    // none.
+    std::optional<qint64> size = std::nullopt;
+    // Why the batch fails the job instead of running it; none: it runs.
+    std::optional<QString> refusal = std::nullopt;
+};
 
 // The queued jobs, one per destination. Destinations are compared with the
 // letters A to Z taken as equal to a to z; every other character must match
@@ -35,25 +37,18 @@ TDownloadJob SplitJob(const QString &job);
 // stays linear.
 class TDownloadJobList {
 public:
-    // Appends the job unless one for the same destination is already queued;
-    // its file must arrive with the hashes given.
-    void Add(const TDownloadJob &job, const TExpectedHashes &hashes = {});
+    // Appends the job unless one for the same destination is already queued.
+    void Add(const TDownloadJob &job);
     // Queues a job that the batch fails with `reason` instead of running.
-    void Refuse(const TDownloadJob &job, const QString &reason);
-    // Why a queued job (as Jobs() holds it) is refused; none when it runs.
-    std::optional<QString> Refusal(const QString &job) const;
-    // What a queued job's file must hash to.
-    TExpectedHashes Hashes(const QString &job) const { return FHashes.value(job); }
+    void Refuse(TDownloadJob job, const QString &reason);
     void clear();
-    bool isEmpty() const { return FJobs.isEmpty(); }
-    qsizetype size() const { return FJobs.size(); }
-    const QStringList &Jobs() const { return FJobs; }
+    bool isEmpty() const { return FJobs.empty(); }
+    qsizetype size() const { return static_cast<qsizetype>(FJobs.size()); }
+    const std::vector<TDownloadJob> &Jobs() const { return FJobs; }
 
 private:
-    QStringList FJobs;
+    std::vector<TDownloadJob> FJobs;
     QSet<QString> FDestinations; // with A to Z folded
-    QHash<QString, QString> FRefusals;
-    QHash<QString, TExpectedHashes> FHashes;
 };
 
 // The form in which the job list compares destinations: the letters A to Z

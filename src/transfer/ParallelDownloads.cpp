@@ -7,13 +7,12 @@
 #include "platform/ConnectionLimit.h"
 #include "platform/Crc32.h"
 #include "platform/DurableFile.h"
-#include "platform/ReusableThreads.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
+#include "platform/TransferLoop.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QScopeGuard>
 
 namespace varnix {
 
@@ -51,37 +50,42 @@ TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono:
         .timeouts = timeouts, .retries = BatchRetries, .firstRetryPause = firstRetryPause, .resume = true};
 }
 
+// A try under way: its part and what receives into it.
+struct TFileDownload::TTryState {
+    QFile part;
+    TResumePoint resume;
+    std::unique_ptr<PartFileReceiver> receiver;
+};
+
 TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
                              TTransferOptions options)
-    : FHost(Host), FUrl(Url), FDestination(Destination), FOptions(std::move(options))
+    : FHost(Host), FUrl(Url), FDestination(Destination), FOptions(std::move(options)),
+      FPartMayExist(FOptions.partMayExist)
 {
 }
 
 TFileDownload::~TFileDownload()
 {
-    {
-        std::lock_guard guard(FLock);
-        FAbandoned = true;
-    }
-    FAbandonedSignal.notify_all();
-    WaitUntilEnded();
+    FAbandoned = true;
+    PokeIfRunning();
+    // Nothing posted to the loop may find the worker gone.
+    std::unique_lock guard(FEndLock);
+    FEndReached.wait(guard, [this] { return (FEnded || !FStarted) && FPokes == 0; });
 }
 
 void TFileDownload::Start()
 {
-    RunOnReusableThread([this] {
-        Execute();
-        // Under the lock: the owner cannot see the end, and free the
-        // worker, before the notice is given.
+    if (FOptions.durable)
+        FDurableWrite.emplace();
+    {
         std::lock_guard guard(FEndLock);
-        FEnded = true;
-        if (FEndNotice)
-            FEndNotice();
-        FEndReached.notify_all();
-    });
-    // Only once the run is under way: a run that could not start leaves
-    // nothing to wait for.
-    FStarted = true;
+        FStarted = true;
+    }
+    if (!transfer_loop::Available()) {
+        Fail(SystemErrorText(InternetError::InternalError));
+        return;
+    }
+    transfer_loop::Post([this] { BeginTry(); });
 }
 
 bool TFileDownload::Ended() const
@@ -129,77 +133,101 @@ void TFileDownload::SetReceived(qint64 received)
     FReceived = received;
 }
 
-void TFileDownload::Execute()
+void TFileDownload::BeginTry()
 {
-    if (FOptions.durable)
-        FDurableWrite.emplace();
-    const auto written = qScopeGuard([this] { FDurableWrite.reset(); });
-    try {
-        int retry = 0;
-        for (;;) {
-            if (FStopRequested) {
-                ErrorText = TransferStoppedText;
-                RemovePart(FDestination);
-                return;
-            }
-            const TTry result = RunTry();
-            if (result.outcome == TTry::Done)
-                return;
-            if (result.outcome != TTry::Failed)
-                continue;
-            if (!result.transient || retry == FOptions.retries)
-                ErrorText = result.text;
-            else if (WaitToRetry(++retry, result.retryAfter))
-                continue;
-            else
-                ErrorText = FStopRequested ? TransferStoppedText : result.text;
-            // A stopped run leaves no part behind.
-            if (FStopRequested)
-                RemovePart(FDestination);
-            return;
-        }
-    } catch (const std::exception &error) {
-        ErrorText = ErrorMessage(error);
+    FRetryTimer = 0;
+    if (FStopRequested) {
         RemovePart(FDestination);
+        Fail(TransferStoppedText);
+        return;
     }
-}
-
-TFileDownload::TTry TFileDownload::RunTry()
-{
     FStatus = 0;
     FSystemError = 0;
-    QFile part(PartFileName(FDestination));
-    const TResumePoint resume = FOptions.resume ? ResumePointOf(FDestination, part) : TResumePoint{};
-    PartFileReceiver receiver(
-        FDestination, part, FOptions, resume,
-        [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
-        [this](qint64 received) { SetReceived(received); });
+    try {
+        FTry = std::make_unique<TTryState>();
+        FTry->part.setFileName(PartFileName(FDestination));
+        if (FOptions.resume && FPartMayExist)
+            FTry->resume = ResumePointOf(FDestination, FTry->part);
+        FTry->receiver = std::make_unique<PartFileReceiver>(
+            FDestination, FTry->part, FOptions, FTry->resume,
+            [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
+            [this](qint64 received) { SetReceived(received); });
+    } catch (const std::exception &error) {
+        FTry.reset();
+        RemovePart(FDestination);
+        Fail(ErrorMessage(error));
+        return;
+    }
     HttpRequest request{FHost, FUrl, FOptions.agent, &FStopRequested, FOptions.timeouts};
-    if (resume.offset > 0)
+    if (const TResumePoint &resume = FTry->resume; resume.offset > 0)
         request.headers = {"Range: bytes=" + QByteArray::number(resume.offset) + '-',
                            "If-Range: " + resume.identity.Validator()};
-    const HttpOutcome outcome = HttpGet(request, receiver);
+    StartHttpGet(request, *FTry->receiver, [this](const HttpOutcome &outcome) { TryEnded(outcome); });
+}
+
+void TFileDownload::TryEnded(const HttpOutcome &outcome)
+{
+    PartFileReceiver &receiver = *FTry->receiver;
     FStatus = receiver.status;
-    TTry result =
-        outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(receiver, outcome, part);
-    part.close();
+    TTry result;
+    try {
+        result = outcome.stopped ? TTry{TTry::Failed, TransferStoppedText} : Conclude(outcome);
+    } catch (const std::exception &error) {
+        result = {TTry::Failed, ErrorMessage(error)};
+    }
+    FTry->part.close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
     if (result.outcome == TTry::Done) {
-        // The part is in place under its real name; only a kept identity
-        // may be left.
+        // On its way into place under its real name; a kept identity has
+        // nothing left to resume.
         if (receiver.resumable)
             QFile::remove(PartIdentityFileName(FDestination));
     } else if (!keep) {
         RemovePart(FDestination);
-    } else if (receiver.InHand() >= resume.offset + ResumeAtOnceAfter) {
+    } else if (receiver.InHand() >= FTry->resume.offset + ResumeAtOnceAfter) {
         result.outcome = TTry::Progressed;
     }
-    return result;
+    FPartMayExist = keep;
+    FTry.reset();
+    AfterTry(std::move(result));
 }
 
-TFileDownload::TTry TFileDownload::Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome,
-                                            QFile &part)
+void TFileDownload::AfterTry(TTry result)
 {
+    switch (result.outcome) {
+    case TTry::Done: PutInPlace(); return;
+    case TTry::StartOver:
+    case TTry::Progressed: BeginTry(); return;
+    case TTry::Failed: break;
+    }
+    if (!result.transient || FRetry == FOptions.retries || FStopRequested || FAbandoned) {
+        // A stopped run leaves no part behind.
+        if (FStopRequested) {
+            RemovePart(FDestination);
+            result.text = TransferStoppedText;
+        }
+        Fail(result.text);
+        return;
+    }
+    // Between tries the worker holds no connection: another worker may use
+    // the host's connection meanwhile.
+    const auto pause = RetryPause(++FRetry, FOptions.firstRetryPause, result.retryAfter);
+    {
+        std::lock_guard guard(FLock);
+        FPendingRetry = FRetry;
+    }
+    FRetryText = result.text;
+    FRetryTimer = transfer_loop::After(pause, [this] { BeginTry(); });
+}
+
+TFileDownload::TTry TFileDownload::Conclude(const HttpOutcome &outcome)
+{
+    PartFileReceiver &receiver = *FTry->receiver;
+    QFile &part = FTry->part;
+    if (!outcome.refusedSetting.isEmpty())
+        return {TTry::Failed,
+                QStringLiteral("The transfer library refused a setting this download needs (%1).")
+                    .arg(outcome.refusedSetting)};
     if (receiver.startOver)
         return {TTry::StartOver};
     // Only a refusing status may pass; the part's own troubles do not.
@@ -223,23 +251,38 @@ TFileDownload::TTry TFileDownload::Conclude(PartFileReceiver &receiver, const Ht
     if (receiver.expected >= 0 && receiver.InHand() != receiver.expected)
         return {TTry::Failed, QStringLiteral("Incomplete download"), true};
     part.close();
-    return PutInPlace(receiver);
-}
-
-TFileDownload::TTry TFileDownload::PutInPlace(PartFileReceiver &receiver)
-{
-    const QString part = PartFileName(FDestination);
-    if (!receiver.Verified() || !HasExpectedCrc32(part, receiver, FOptions))
+    if (!receiver.Verified() || !HasExpectedCrc32(PartFileName(FDestination), receiver, FOptions))
         return {TTry::Failed, FailedVerificationText};
-    FreeConnection();
-    if (const int error =
-            FDurableWrite ? FDurableWrite->ReplaceFile(part, FDestination) : RenameFile(part, FDestination))
-        return SystemFailure(error);
     return {TTry::Done};
 }
 
 // No further try follows: whatever putting the file in place gives is the
 // outcome. Waiting for the disk then keeps no connection from another file.
+void TFileDownload::PutInPlace()
+{
+    FreeConnection();
+    const QString part = PartFileName(FDestination);
+    if (!FDurableWrite) {
+        Settled(RenameFile(part, FDestination));
+        return;
+    }
+    // Handed over once its data is all written: a sync gathering files no
+    // longer waits for it.
+    FDurableWrite.reset();
+    ReplaceFileDurablyLater(part, FDestination, [this](int error) { Settled(error); });
+}
+
+void TFileDownload::Settled(int error)
+{
+    if (!error) {
+        End();
+        return;
+    }
+    RemovePart(FDestination);
+    SystemFailure(error);
+    Fail(SystemErrorText(error));
+}
+
 void TFileDownload::FreeConnection()
 {
     std::lock_guard guard(FEndLock);
@@ -254,24 +297,60 @@ TFileDownload::TTry TFileDownload::SystemFailure(int error)
     return {TTry::Failed, SystemErrorText(error)};
 }
 
-bool TFileDownload::WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter)
+void TFileDownload::Fail(const QString &text)
 {
-    const auto pause = RetryPause(retry, FOptions.firstRetryPause, retryAfter);
-    // Between tries the worker holds no connection: another worker may use
-    // the host's connection meanwhile.
-    std::unique_lock guard(FLock);
-    FPendingRetry = retry;
-    return !FAbandonedSignal.wait_for(guard, pause, [this] { return FAbandoned || FStopRequested; });
+    ErrorText = text;
+    End();
+}
+
+// The last the run does: once the owner sees the end, it may free the
+// worker.
+void TFileDownload::End()
+{
+    FDurableWrite.reset();
+    std::lock_guard guard(FEndLock);
+    FEnded = true;
+    if (FEndNotice)
+        FEndNotice();
+    FEndReached.notify_all();
+}
+
+void TFileDownload::PokeIfRunning()
+{
+    {
+        std::lock_guard guard(FEndLock);
+        if (!FStarted || FEnded)
+            return;
+        ++FPokes;
+    }
+    transfer_loop::Post([this] {
+        Poke();
+        std::lock_guard guard(FEndLock);
+        --FPokes;
+        FEndReached.notify_all();
+    });
+}
+
+// A stop, or the owner going, ends a retry's pause at once; a transfer
+// under way sees the stop itself.
+void TFileDownload::Poke()
+{
+    if (!FRetryTimer || Ended())
+        return;
+    transfer_loop::Cancel(FRetryTimer);
+    FRetryTimer = 0;
+    if (FStopRequested) {
+        RemovePart(FDestination);
+        Fail(TransferStoppedText);
+        return;
+    }
+    Fail(FRetryText);
 }
 
 void TFileDownload::Stop()
 {
-    {
-        // Under the lock, so that a pause before a retry cannot miss it.
-        std::lock_guard guard(FLock);
-        FStopRequested = true;
-    }
-    FAbandonedSignal.notify_all();
+    FStopRequested = true;
+    PokeIfRunning();
 }
 
 void SetDownloadConnectionLimit()

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -41,6 +42,9 @@ struct TTransferOptions {
     // Whether a part cut off by a transient failure stays for a later try,
     // also of a later run, to ask only for the rest.
     bool resume = false;
+    // Whether a kept part may stand beside the destination; a batch that
+    // listed the destination's folder and found none spares the look.
+    bool partMayExist = true;
     // What the whole file, a resumed part's bytes included, must hash to
     // before it is put in place; another fails with "failed verification".
     // The SHA-256 is lower-case hex, hashed as the body arrives so that the
@@ -54,10 +58,12 @@ inline constexpr int BatchRetries = 3;
 TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts,
                                       std::chrono::milliseconds firstRetryPause);
 
-// One HTTP GET of one file into place, on a thread of its own. The body is
-// written beside the destination as its part (PartFiles.h) and renamed over
-// the destination only when it arrived whole and matches the hashes it must
-// have. A worker runs once; the thread it ran on serves later workers.
+// One HTTP GET of one file into place, run by the transfer loop
+// (platform/TransferLoop.h). The body is written beside the destination as
+// its part (PartFiles.h) and renamed over the destination only when it
+// arrived whole and matches the hashes it must have; a durable file is put
+// in place by the disk's own threads (ReplaceFileDurablyLater). A worker
+// runs once.
 class TFileDownload {
 public:
     TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
@@ -66,12 +72,12 @@ public:
     TFileDownload(const TFileDownload &) = delete;
     TFileDownload &operator=(const TFileDownload &) = delete;
 
-    // Runs on the worker's thread when the run lets go of its connection
-    // and as the run ends, each time before the owner can see it; set
-    // before Start.
+    // Runs on the loop's or the disk's thread when the run lets go of its
+    // connection and as the run ends, each time before the owner can see
+    // it; set before Start.
     void NoticeEnd(std::function<void()> notice) { FEndNotice = std::move(notice); }
 
-    // Starts the run on a thread beside the caller's.
+    // Starts the run on the transfer loop.
     void Start();
     // Whether the run has ended, so that its results may be read.
     bool Ended() const;
@@ -105,13 +111,21 @@ public:
 
 private:
     struct TTry;
-    void Execute();
-    TTry RunTry();
-    TTry Conclude(PartFileReceiver &receiver, const HttpOutcome &outcome, QFile &part);
-    TTry PutInPlace(PartFileReceiver &receiver);
+    struct TTryState;
+    // Each runs on the loop's thread, but for Settled, and the end it
+    // leads to, on the disk's.
+    void BeginTry();
+    void TryEnded(const HttpOutcome &outcome);
+    void AfterTry(TTry result);
+    TTry Conclude(const HttpOutcome &outcome);
+    void PutInPlace();
+    void Settled(int error);
+    void Poke();
+    void Fail(const QString &text);
+    void End();
+    void PokeIfRunning();
     void FreeConnection();
     TTry SystemFailure(int error);
-    bool WaitToRetry(int retry, std::optional<std::chrono::milliseconds> retryAfter);
     void SetAnswered(qint64 received, qint64 expected);
     void SetReceived(qint64 received);
 
@@ -122,24 +136,30 @@ private:
     // While a durable run is under way: the disk's syncs then gather for its
     // file.
     std::optional<TDurableFileWrite> FDurableWrite;
+    // The loop's own: the try under way, the retries made, a retry's
+    // pause, the text a stop during that pause ends with.
+    std::unique_ptr<TTryState> FTry;
+    int FRetry = 0;
+    bool FPartMayExist = true;
+    quint64 FRetryTimer = 0;
+    QString FRetryText;
     mutable std::mutex FLock;
     qint64 FReceived = 0;
     qint64 FExpected = -1;
     int FPendingRetry = 0;
-    // Set when the owner goes or the run is asked to stop: a pause before
-    // a retry ends at once.
-    bool FAbandoned = false;
-    std::condition_variable FAbandonedSignal;
     int FStatus = 0;
     int FSystemError = 0;
+    // Set when the owner goes: a pause before a retry ends at once.
+    std::atomic<bool> FAbandoned{false};
+    std::atomic<bool> FStopRequested{false};
     // Hands the results over to the owner at the end of the run.
     mutable std::mutex FEndLock;
     std::condition_variable FEndReached;
     bool FEnded = false;
     bool FConnectionFreed = false;
+    int FPokes = 0; // posted to the loop and not yet run
     std::function<void()> FEndNotice;
     bool FStarted = false; // a worker never started has nothing to wait for
-    std::atomic<bool> FStopRequested{false};
 };
 
 // The failure of a transfer that was asked to stop.

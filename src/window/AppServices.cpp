@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "manifest/ManifestTrust.h"
+#include "language/LanguagePreferences.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>
@@ -73,6 +74,12 @@ public:
 } // namespace
 
 QString AppServices::ProgramFolder() const { return QFileInfo(programFile).absolutePath(); }
+
+TTransferSettings AppServices::TransferSettings() const
+{
+    return {timeouts, firstRetryPause,
+            ReadLanguagePreferences(PreferencesFile(ProgramFolder())).maxDownloadRate};
+}
 
 AppServices AppServices::ForThisProcess()
 {

@@ -2,6 +2,7 @@
 #include "platform/HttpGet.h"
 #include "platform/ProcessStarter.h"
 #include "platform/ServerHosts.h"
+#include "transfer/TransferSettings.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -67,6 +68,9 @@ struct AppServices {
     QString manifestKey = {};
 
     QString ProgramFolder() const;
+    // What every flow's transfers use: the time-outs and pause above, and
+    // the rate limit of the preferences file.
+    TTransferSettings TransferSettings() const;
 
     // The real services of this process.
     static AppServices ForThisProcess();

@@ -228,7 +228,8 @@ private:
 
     std::unique_ptr<Ui::TmainForm> ui;
     AppServices FServices;
-    TDocumentFetch FFetch{*this, {FServices.timeouts, FServices.firstRetryPause}};
+    const TTransferSettings FTransfer = FServices.TransferSettings();
+    TDocumentFetch FFetch{*this, FTransfer};
     bool FFirst = true;
     bool FDownloading = false;
     // Whether the periodic timer ran when the running batch started.

@@ -1,4 +1,5 @@
 #include "SyncProducts.h"
+#include "cli/SyncOptions.h"
 #include "support/Waiting.h"
 
 #include <QDir>
@@ -127,4 +128,36 @@ TEST_F(SyncProducts, AfterCtrlCNoFurtherTransferStarts)
     EXPECT_EQ(fileRequests(), 30);
     EXPECT_EQ(QDir(servers.program.PathOf(QStringLiteral("Many"))).entryList(QDir::Files | QDir::Hidden),
               QStringList());
+}
+
+TEST(SyncOptions, TheRateLimitIsSpelledAsCurlSpellsIt)
+{
+    const struct {
+        const char *text;
+        std::optional<qint64> rate;
+    } cases[] = {
+        {"0", 0},
+        {"1000", 1000},
+        {"500K", 500 * 1024},
+        {"500k", 500 * 1024},
+        {"2M", 2 << 20},
+        {"1.5M", 3 << 19},
+        {"1G", 1LL << 30},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"fast", std::nullopt},
+        {"2MB", std::nullopt},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(ParseRate(QString::fromLatin1(entry.text)), entry.rate) << entry.text;
+
+    const auto parsed = [](const QString &rate) {
+        return ParseSyncCommandLine({QStringLiteral("varnix-sync"), QStringLiteral("update"),
+                                     QStringLiteral("Harvest"), QStringLiteral("--limit-rate"), rate},
+                                    QStringLiteral("/p"));
+    };
+    EXPECT_EQ(parsed(QStringLiteral("2M")).options->limitRate, 2 << 20);
+    EXPECT_FALSE(parsed(QStringLiteral("fast")).options);
+    EXPECT_EQ(parsed(QStringLiteral("fast")).text,
+              QStringLiteral("--limit-rate takes bytes a second, such as 500K, 2M or 0."));
 }

@@ -38,6 +38,8 @@ public:
     void Kill();
     // Sends the signal to a child that runs.
     void Signal(int signal);
+    // The child's process id; -1 before it starts.
+    pid_t Pid() const { return FPid; }
 
 private:
     pid_t FPid = -1;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <functional>
@@ -293,6 +294,47 @@ TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
         EXPECT_FALSE(QFile::exists(part(i))) << i;
     }
 }
+// The threads the process has now; 0 when it cannot be read.
+int ThreadsOf(pid_t process)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return 0;
+}
+
+// However many files a batch has, it runs on the same few threads.
+TEST_F(Batch, AFiveThousandFileBatchKeepsItsThreadCount)
+{
+    constexpr int Files = 5000;
+    server.ServeUnlisted(Route::Ok("small"));
+    QFile list(program.PathOf(QStringLiteral("jobs.txt")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (int i = 0; i < Files; ++i)
+        list.write("/f" + QByteArray::number(i) + '\t' +
+                   program.PathOf(QStringLiteral("f%1").arg(i)).toUtf8() + '\n');
+    list.close();
+
+    test::ChildProcess child;
+    ASSERT_TRUE(child.Start(QStringLiteral(DOWNLOAD_BATCH), {server.Host(), list.fileName()}));
+    int most = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (child.Running() && waited.elapsed() < 120000) {
+        most = std::max(most, ThreadsOf(child.Pid()));
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(child.WaitForExit(0), 0);
+    EXPECT_EQ(program.ReadFile(QStringLiteral("f%1").arg(Files - 1)), "small");
+    // The window's own, the transfer loop, the disk's two, and the odd one
+    // the libraries start; thirty transfers at once would show as thirty.
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 12);
+}
+
 // Killed while a file arrives, the batch leaves its part with what
 // identifies the server's version; the next run asks only for the rest.
 TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)

@@ -6,21 +6,24 @@
 
 using namespace varnix;
 
-TEST(DownloadJobs, JoinAndSplitKeepTheThreeFields)
+TEST(DownloadJobs, AQueuedJobKeepsWhatItsFileMustBeAndWhyItIsRefused)
 {
-    const TDownloadJob jobs[] = {
-        {QStringLiteral("127.0.0.1:8080"), QStringLiteral("/files/a b.dll"),
-         QStringLiteral("/opt/app/Plugins/a b.dll")},
-        {QStringLiteral("host"), QString(), QStringLiteral("dest")},
-    };
-    for (const auto &job : jobs) {
-        const QString joined = JoinJob(job);
-        EXPECT_EQ(joined, job.host + QStringLiteral("|*") + job.url + QStringLiteral("|*") + job.destination);
-        const TDownloadJob split = SplitJob(joined);
-        EXPECT_EQ(split.host, job.host);
-        EXPECT_EQ(split.url, job.url);
-        EXPECT_EQ(split.destination, job.destination);
-    }
+    TDownloadJobList jobs;
+    jobs.Add({QStringLiteral("127.0.0.1:8080"),
+              QStringLiteral("/files/a b.dll"),
+              QStringLiteral("/opt/app/Plugins/a b.dll"),
+              {0x1234u, QStringLiteral("ab")},
+              300});
+    jobs.Refuse({QStringLiteral("host"), QStringLiteral("/x"), QStringLiteral("/opt/x")},
+                QStringLiteral("no"));
+    ASSERT_EQ(jobs.size(), 2);
+    const TDownloadJob &queued = jobs.Jobs()[0];
+    EXPECT_EQ(queued.url, QStringLiteral("/files/a b.dll"));
+    EXPECT_EQ(queued.hashes.crc32, 0x1234u);
+    EXPECT_EQ(queued.hashes.sha256, QStringLiteral("ab"));
+    EXPECT_EQ(queued.size, 300);
+    EXPECT_EQ(queued.refusal, std::nullopt);
+    EXPECT_EQ(jobs.Jobs()[1].refusal, QStringLiteral("no"));
 }
 
 TEST(DownloadJobs, QueueKeepsOneJobPerDestinationIgnoringOnlyAsciiCase)
@@ -42,7 +45,7 @@ TEST(DownloadJobs, QueueKeepsOneJobPerDestinationIgnoringOnlyAsciiCase)
         jobs.Add({QStringLiteral("h1"), QStringLiteral("/u1"), QString::fromUtf16(c.queued)});
         jobs.Add({QStringLiteral("h2"), QStringLiteral("/u2"), QString::fromUtf16(c.other)});
         ASSERT_EQ(jobs.size(), c.kept ? 2 : 1) << QString::fromUtf16(c.other).toStdString();
-        EXPECT_EQ(SplitJob(jobs.Jobs().first()).host, QStringLiteral("h1")); // the first one queued stays
+        EXPECT_EQ(jobs.Jobs().front().host, QStringLiteral("h1")); // the first one queued stays
     }
 }
 

@@ -1,9 +1,13 @@
 #include "WorkerFixture.h"
 #include "manifest/Utils.h"
 #include "platform/ConnectionLimit.h"
+#include "platform/CurlLibrary.h"
+#include "platform/TransferLoop.h"
 #include "transfer/PartFiles.h"
 
 #include "support/FileHashes.h"
+
+#include <QScopeGuard>
 
 #include <array>
 #include <chrono>
@@ -181,6 +185,73 @@ TEST_F(FileDownload, AMissingFolderIsReportedWithThePartFileName)
     EXPECT_EQ(Download("/file", destination),
               QStringLiteral("Cannot create file \"%1\". No such file or directory")
                   .arg(PartFileName(destination)));
+}
+
+// Today's idle time-out alone would let one byte now and then hold a
+// download, and the program folder's lock, for ever.
+TEST_F(FileDownload, AServerThatDripsBytesFailsAsStalled)
+{
+    server.Serve("/drip", Route::Drip(Pattern(200), 1, 100));
+    EXPECT_EQ(Download("/drip", Destination(), {.timeouts = {2000ms, 800ms}}),
+              QStringLiteral("System Error.  Code: 12002.\nThe operation timed out"));
+    EXPECT_EQ(FilesInFolder(), QStringList());
+}
+
+// The limit holds for all transfers together, not for each.
+TEST_F(FileDownload, TheRateLimitHoldsForAllTransfersTogether)
+{
+    constexpr int Files = 30;
+    constexpr qint64 Limit = 1024 * 1024;
+    const QByteArray body = Pattern(100 * 1024);
+    server.Serve("/file", Route::Ok(body));
+    transfer_loop::SetRateLimit(Limit);
+    const auto unlimited = qScopeGuard([] { transfer_loop::SetRateLimit(0); });
+    std::vector<std::unique_ptr<TFileDownload>> workers;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < Files; ++i) {
+        workers.push_back(std::make_unique<TFileDownload>(server.Host(), QStringLiteral("/file"),
+                                                          InFolder(QString::number(i))));
+        workers.back()->Start();
+    }
+    for (auto &worker : workers) {
+        worker->WaitUntilEnded();
+        EXPECT_EQ(worker->ErrorText, QString());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Less the first tenth of a second's allowance, which may go at once.
+    const double least = static_cast<double>(Files * body.size() - Limit / 10) / Limit;
+    EXPECT_GE(seconds, least * 0.9);
+    for (int i = 0; i < Files; ++i)
+        EXPECT_EQ(ReadAll(InFolder(QString::number(i))), body) << i;
+}
+
+CURLoption refused = CURLOPT_LASTENTRY;
+CURLcode RefusingSetopt(CURL *, CURLoption option, ...)
+{
+    return option == refused ? CURLE_UNKNOWN_OPTION : CURLE_OK;
+}
+
+// A library that refuses a setting the transfer's safety rests on fails it
+// with that setting's name rather than running with less.
+TEST(TransferSafety, ARefusedSafetySettingIsNamed)
+{
+    TCurlLibrary library = *Curl();
+    library.easySetopt = RefusingSetopt;
+    const struct {
+        CURLoption option;
+        const char *name;
+    } cases[] = {
+        {CURLOPT_PROTOCOLS_STR, "protocols"},           {CURLOPT_REDIR_PROTOCOLS_STR, "redirect protocols"},
+        {CURLOPT_SSL_VERIFYPEER, "certificate check"},  {CURLOPT_SSL_VERIFYHOST, "host name check"},
+        {CURLOPT_CAINFO, "certificate authority file"},
+    };
+    for (const auto &entry : cases) {
+        refused = entry.option;
+        EXPECT_EQ(SetSafetyOptions(library, nullptr, "https", "ca.pem", MaxRedirects),
+                  QString::fromLatin1(entry.name));
+    }
+    refused = CURLOPT_LASTENTRY;
+    EXPECT_EQ(SetSafetyOptions(library, nullptr, "https", "ca.pem", MaxRedirects), QString());
 }
 
 TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)

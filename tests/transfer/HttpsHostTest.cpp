@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackPorts.h"
 #include "support/QtPrinting.h"
+#include "support/TunnelProxy.h"
 #include "transfer/ParallelDownloads.h"
 
 #include <QElapsedTimer>
@@ -191,5 +192,19 @@ TEST_F(HttpsHost, GoesThroughTheHttpsProxyNotTheHttpOne)
     const QString error = Download(local, QStringLiteral("/file"));
     EXPECT_TRUE(error.endsWith(QStringLiteral(" (proxy %1)").arg(QString::fromLatin1(refusing))))
         << qPrintable(error);
+}
+// The proxy's answer to the tunnel's opening is not the server's answer.
+TEST_F(HttpsHost, GoesThroughATunnelOfAForwardingProxy)
+{
+    const QString local = Serve(QStringLiteral("local"));
+    ASSERT_FALSE(local.isEmpty());
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTPS_PROXY"})
+        qunsetenv(name);
+    const ScopedEnvironment caFile("VARNIX_CA_FILE", Path(QStringLiteral("ca.pem")).toUtf8());
+    test::TunnelProxy proxy;
+    const ScopedEnvironment httpsProxy("https_proxy", proxy.Url());
+    EXPECT_EQ(Download(local, QStringLiteral("/file")), QString());
+    EXPECT_EQ(ReadAll(destination), "hello");
+    EXPECT_EQ(proxy.Tunnels(), 1);
 }
 } // namespace

@@ -3,7 +3,7 @@
 
 namespace varnix {
 
-TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts, FServices.manifestKey}; }
+TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts, FServices.manifestKey, FTransfer}; }
 
 int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
                              QString &Text)
@@ -16,10 +16,7 @@ void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QSt
     DownloadJobs.Add({Host, Url, Destination});
 }
 
-bool TmainForm::RunDownloadBatch()
-{
-    return varnix::RunDownloadBatch(DownloadJobs, *this, FFetch.Settings());
-}
+bool TmainForm::RunDownloadBatch() { return varnix::RunDownloadBatch(DownloadJobs, *this, FTransfer); }
 
 std::optional<QString> TmainForm::FileProgress(const QString &name) const
 {
