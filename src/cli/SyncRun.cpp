@@ -53,7 +53,7 @@ public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all),
           FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
-                                                    BuiltInManifestKey()}
+                                                    BuiltInManifestKey(), options.verify}
     {
     }
     int Run();

@@ -17,6 +17,9 @@ struct TFlow {
     TDocumentFetch &fetch;
     ServerHosts hosts;
     QString manifestKey = {};
+    // Checks read every local file, trusting nothing remembered from
+    // earlier checks and downloads.
+    bool verifyEveryFile = false;
 };
 
 } // namespace varnix
