@@ -3,6 +3,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 // Reads an arbitrary memory of checked files. The input is the memory
