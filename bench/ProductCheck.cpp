@@ -12,6 +12,7 @@
 #include "manifest/ManifestXml.h"
 #include "manifest/ServerDocuments.h"
 #include "settings/LocalSettingsUnit.h"
+#include "settings/VerifiedFiles.h"
 #include "support/ClosedPort.h"
 #include "support/WindowControls.h"
 #include "transfer/DocumentFetch.h"
@@ -20,7 +21,9 @@
 #include "window/frmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -64,7 +67,8 @@ class THeadlessCheck {
 public:
     explicit THeadlessCheck(const TBenchProduct &product)
         : FProduct(product), FSettings(product.program.PathOf(QStringLiteral("Settings/updaterConfig.xml"))),
-          FFlow{FView, FFetch, {product.Host(), test::ClosedHost()}}
+          // Every file read, as the hashing it is compared with reads them.
+          FFlow{FView, FFetch, {product.Host(), test::ClosedHost()}, {}, true}
     {
     }
 
@@ -116,9 +120,12 @@ public:
         QApplication::processEvents();
     }
 
+    // Forgets what earlier checks remembered, so that every file is read,
+    // as the hashing it is compared with reads them.
     bool Check()
     {
         FProduct.EnterFolder();
+        QFile::remove(TVerifiedFiles::FileIn(QDir::currentPath(), QStringLiteral("catalogue")));
         return FForm.CheckCatalogueProduct(En, Product);
     }
 

@@ -7,6 +7,7 @@
 #include "manifest/ProductRuns.h"
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
+#include "settings/CheckedFiles.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
@@ -20,14 +21,14 @@ namespace {
 // entry's own hash.
 template <typename SupplementCheck>
 bool BotFileDiffers(const QString &localPath, pugi::xml_node fileEntry, SupplementCheck &&supplementDiffers,
-                    TCheckPump &pump)
+                    TCheckedFiles &files)
 {
     switch (BotCheckRole(localPath)) {
     case TBotCheckRole::Skipped: return false;
     case TBotCheckRole::MainProgram: return supplementDiffers();
     case TBotCheckRole::Ordinary: break;
     }
-    return LocalCopyDiffers(localPath, fileEntry, "Hash", [&pump] { pump.Pump(); });
+    return LocalCopyDiffers(localPath, fileEntry, "Hash", files);
 }
 
 // The supplement's edition for the language, with its local path; none
@@ -46,6 +47,17 @@ void WithSupplementEdition(const TFlow &flow, const QString &langId, UseEdition 
     if (const auto localPath = EditionLocalPath(edition))
         use(edition, *localPath);
 }
+
+// CheckBotSupplement, through the check's files.
+bool SupplementDiffers(const TFlow &flow, const QString &langId, TCheckedFiles &files)
+{
+    bool differs = false;
+    WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
+        differs = EditionDiffers(edition, localPath, files);
+    });
+    return differs;
+}
+
 // Queues the supplement's edition of the bot's main program file.
 void QueueBotSupplement(const TFlow &flow, TDownloadRun &download, const QString &langId)
 {
@@ -75,29 +87,30 @@ bool CheckBotProduct(const TFlow &flow, const TSettingsAccess &settings, const Q
     const auto children = ChildElements(entry);
     check.StartProgress(static_cast<int>(children.size()));
     const QString folder = CurrentFolder();
+    TCheckedFiles files(folder, QStringLiteral("bot"), flow.verifyEveryFile,
+                        [&check] { check.Pump().Pump(); });
     for (int index = 0; index < static_cast<int>(children.size()); ++index) {
         const pugi::xml_node child = children[static_cast<std::size_t>(index)];
         if (IsNewsElement(child)) {
             flow.view.ShowNews(NormalizeNewsBreaks(RequiredAttribute(child, "Value")));
         } else if (IsFileEntry(child)) {
             const auto localPath = BotFileLocalPath(child, folder);
-            const auto supplementDiffers = [&] { return CheckBotSupplement(flow, langId); };
-            if (localPath && BotFileDiffers(*localPath, child, supplementDiffers, check.Pump()))
+            const auto supplementDiffers = [&] { return SupplementDiffers(flow, langId, files); };
+            if (localPath && BotFileDiffers(*localPath, child, supplementDiffers, files))
                 check.AddFileRow(ListName(*localPath));
             check.ShowProgress(index);
         }
     }
+    // The check looked at every file the bot's entry and its edition name.
+    files.DropUnnamed([] { return QStringList(); });
     return check.ShowOutcome();
 }
 
 bool CheckBotSupplement(const TFlow &flow, const QString &langId)
 {
-    bool differs = false;
-    WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
-        TCheckPump pump(flow.view);
-        differs = EditionDiffers(edition, localPath, [&pump] { pump.Pump(); });
-    });
-    return differs;
+    TCheckPump pump(flow.view);
+    TCheckedFiles files([&pump] { pump.Pump(); });
+    return SupplementDiffers(flow, langId, files);
 }
 
 bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId)
@@ -130,7 +143,7 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
                                BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
                                *localPath, EntryHashes(child, "Hash"));
     }
-    return download.RunBatch(namedByManifest);
+    return download.RunBatch(namedByManifest, QStringLiteral("bot"));
 }
 
 } // namespace varnix

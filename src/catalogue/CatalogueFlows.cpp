@@ -10,6 +10,7 @@
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
 #include "platform/TError.h"
+#include "settings/CheckedFiles.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
@@ -29,6 +30,17 @@ bool AddBotProductEntry(const TFlow &flow)
     if (const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey))
         flow.view.AddProduct(RequiredAttribute(entry.child("PName"), "Value"), BotProductTag);
     return true;
+}
+
+// Every product's files, of every language: they share the program folder.
+QStringList CatalogueLocalPaths(const pugi::xml_document &manifest, const QString &folder)
+{
+    QStringList paths;
+    for (const pugi::xml_node product : ProductsElement(manifest).children())
+        for (const pugi::xml_node entry : ChildElements(product))
+            if (const auto localPath = CatalogueFileLocalPath(entry, folder))
+                paths << *localPath;
+    return paths;
 }
 
 void AddCatalogueProductEntries(const TFlow &flow, const QString &langId)
@@ -81,6 +93,8 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
     check.SetIgnoredNames(ignored);
     const pugi::xml_document manifest = ParseManifest(*text);
     const QString folder = CurrentFolder();
+    TCheckedFiles localFiles(folder, QStringLiteral("catalogue"), flow.verifyEveryFile,
+                             [&check] { check.Pump().Pump(); });
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         const auto files = ChildElements(product);
         check.StartProgress(static_cast<int>(files.size()));
@@ -88,11 +102,12 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
         for (int index = 0; index < static_cast<int>(files.size()); ++index) {
             const pugi::xml_node file = files[static_cast<std::size_t>(index)];
             const auto localPath = CatalogueFileLocalPath(file, folder);
-            if (localPath && LocalCopyDiffers(*localPath, file, "hash", [&check] { check.Pump().Pump(); }))
+            if (localPath && LocalCopyDiffers(*localPath, file, "hash", localFiles))
                 check.AddFileRow(ListName(*localPath));
             check.ShowProgress(index);
         }
     }
+    localFiles.DropUnnamed([&] { return CatalogueLocalPaths(manifest, folder); });
     return check.ShowOutcome();
 }
 
@@ -106,12 +121,7 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
         return false;
     const pugi::xml_document manifest = ParseManifest(*text);
     const QString folder = CurrentFolder();
-    // Every product's files, of every language, share the program folder.
-    QStringList namedByManifest;
-    for (const pugi::xml_node product : ProductsElement(manifest).children())
-        for (const pugi::xml_node entry : ChildElements(product))
-            if (const auto localPath = CatalogueFileLocalPath(entry, folder))
-                namedByManifest << *localPath;
+    const QStringList namedByManifest = CatalogueLocalPaths(manifest, folder);
     for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
         for (const pugi::xml_node entry : ChildElements(product)) {
             const auto localPath = CatalogueFileLocalPath(entry, folder);
@@ -120,7 +130,7 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
                                    EntryHashes(entry, "hash"));
         }
     }
-    return download.RunBatch(namedByManifest);
+    return download.RunBatch(namedByManifest, QStringLiteral("catalogue"));
 }
 
 } // namespace varnix

@@ -18,6 +18,9 @@ struct TSyncParser {
                             QStringLiteral("Write one JSON object per line, and a summary object last.")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("Show no progress and no notices; errors still show.")};
+    QCommandLineOption verify{
+        QStringLiteral("verify"),
+        QStringLiteral("Read every file, trusting nothing remembered from earlier checks.")};
     QCommandLineOption timeout{
         QStringLiteral("timeout"),
         QStringLiteral("Seconds a server may send nothing before a transfer fails (default "
@@ -41,7 +44,7 @@ struct TSyncParser {
                            "  update PRODUCT    Downloads them and checks again. Exit 0: up to date.\n\n"
                            "Other exit codes: 1 failed, 2 wrong command line or unknown product,\n"
                            "3 the program folder is in use by another program, 130 stopped."));
-        parser.addOptions({dir, all, json, quiet, timeout, limitRate});
+        parser.addOptions({dir, all, json, quiet, verify, timeout, limitRate});
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("products, check or update."));
         parser.addPositionalArgument(QStringLiteral("product"),
                                      QStringLiteral("A product's name exactly as the selector shows it."),
@@ -123,6 +126,7 @@ TParsedCommandLine ParseSyncCommandLine(const QStringList &arguments, const QStr
     options.all = sync.parser.isSet(sync.all);
     options.json = sync.parser.isSet(sync.json);
     options.quiet = sync.parser.isSet(sync.quiet);
+    options.verify = sync.parser.isSet(sync.verify);
     options.timeoutSeconds = timeoutSeconds;
     if (sync.parser.isSet(sync.limitRate)) {
         options.limitRate = ParseRate(sync.parser.value(sync.limitRate));

@@ -15,6 +15,7 @@ struct TSyncOptions {
     bool all = false;        // files on the ignore list count too
     bool json = false;       // one JSON object per line
     bool quiet = false;      // no progress and no notices
+    bool verify = false;     // every file read, nothing taken from memory
     int timeoutSeconds = 30; // without a byte before a transfer fails
     // Bytes a second for all downloads together (0: none); none given: the
     // preferences file's.

@@ -59,7 +59,8 @@ public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all),
           FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
-                                                    BuiltInManifestKey(), SettingsOf(options), &FReadManifests}
+                                                    BuiltInManifestKey(), SettingsOf(options), &FReadManifests,
+                                                    options.verify}
     {
     }
     int Run();

@@ -3,6 +3,7 @@
 #include "manifest/ManifestPaths.h"
 #include "manifest/ManifestXml.h"
 #include "manifest/Utils.h"
+#include "settings/CheckedFiles.h"
 
 #include <string>
 #include <string_view>
@@ -99,11 +100,17 @@ std::optional<QString> EditionLocalPath(pugi::xml_node edition)
     return ManifestLocalPath(RequiredAttribute(edition, "save"));
 }
 
-bool EditionDiffers(pugi::xml_node edition, const QString &localPath, const TChunkCallback &afterChunk)
+bool EditionDiffers(pugi::xml_node edition, const QString &localPath, TCheckedFiles &files)
 {
-    const QString computed = FileHashText(localPath, afterChunk);
+    const QString computed = HashText(files.Find(localPath) ? files.Crc32() : 0);
     const QString expected = RequiredAttribute(edition, "hash");
     return expected != QLatin1String("0") && computed != expected;
+}
+
+bool EditionDiffers(pugi::xml_node edition, const QString &localPath)
+{
+    TCheckedFiles files;
+    return EditionDiffers(edition, localPath, files);
 }
 
 } // namespace varnix

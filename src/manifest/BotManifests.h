@@ -9,6 +9,8 @@
 
 namespace varnix {
 
+class TCheckedFiles;
+
 // The product key of the bot's own entry in the bot manifest.
 inline const QString BotProductKey = QStringLiteral("Quorvatin(en)");
 // What the window shows for that entry in place of its key.
@@ -55,7 +57,9 @@ pugi::xml_node FindSupplementEdition(const pugi::xml_document &supplement, const
 std::optional<QString> EditionLocalPath(pugi::xml_node edition);
 
 // Whether the local copy of an edition must be fetched: its `hash` is not "0"
-// and differs from the file's hash text (a missing file has "0").
-bool EditionDiffers(pugi::xml_node edition, const QString &localPath, const TChunkCallback &afterChunk = {});
+// and differs from the file's hash text (a missing file has "0"), which
+// `files` reads or remembers.
+bool EditionDiffers(pugi::xml_node edition, const QString &localPath, TCheckedFiles &files);
+bool EditionDiffers(pugi::xml_node edition, const QString &localPath);
 
 } // namespace varnix

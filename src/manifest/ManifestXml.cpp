@@ -2,6 +2,7 @@
 
 #include "Utils.h"
 #include "platform/TError.h"
+#include "settings/CheckedFiles.h"
 
 #include <QByteArray>
 
@@ -69,15 +70,19 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
 }
 
 bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
-                      const TChunkCallback &afterChunk)
+                      TCheckedFiles &files)
 {
-    // Opened once: a check of thousands of small files is mostly system calls.
-    TSharedFileReader file(localPath);
-    if (!file.IsOpen())
+    if (!files.Find(localPath))
         return true;
     // Compared as the document's own bytes: a hash text is plain digits.
     const QUtf8StringView expected(RequiredValue(entry, hashAttribute));
-    return expected != "0" && !IsHashTextOf(expected, Crc32Of(file, afterChunk));
+    return expected != "0" && !IsHashTextOf(expected, files.Crc32());
+}
+
+bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute)
+{
+    TCheckedFiles files;
+    return LocalCopyDiffers(localPath, entry, hashAttribute, files);
 }
 
 TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute)

@@ -9,6 +9,8 @@
 
 namespace varnix {
 
+class TCheckedFiles;
+
 // Parses a decoded manifest text. Entity declarations are skipped, never
 // expanded. A text that is not well-formed raises TError with the parser's
 // description and the line and column where it stopped. The readers use the
@@ -29,10 +31,11 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
 
 // Whether the local copy of a manifest file entry must be fetched: always when
 // the file is missing; otherwise unless the entry's hash is "0" (never
-// compared) or equals the file's hash text. The hash is read only when the
-// file exists.
+// compared) or equals the file's hash text, which `files` reads or
+// remembers. The hash is read only when the file exists.
 bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
-                      const TChunkCallback &afterChunk = {});
+                      TCheckedFiles &files);
+bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute);
 
 // What a file entry says its file must hash to: the CRC-32 its hash
 // attribute names, unless that is "0" (never compared) or no hash text, and

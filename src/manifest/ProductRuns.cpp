@@ -97,6 +97,8 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
         return;
     }
     FJobs.Add({host, url, localPath, hashes});
+    if (const auto file = VerifiedOnArrival(localPath, hashes.crc32, hashes.sha256))
+        FVerifiedOnArrival << *file;
 }
 
 // Checked and made once per folder: nothing is written into any of them
@@ -115,10 +117,15 @@ bool TDownloadRun::FolderTakesFiles(const QString &localPath)
     return inside;
 }
 
-bool TDownloadRun::RunBatch(const QStringList &namedByManifest)
+bool TDownloadRun::RunBatch(const QStringList &namedByManifest, const QString &manifest)
 {
     RemoveStaleParts(QDir::currentPath(), namedByManifest, QDateTime::currentDateTime());
-    return RunDownloadBatch(FJobs, FView, FSettings);
+    // Without a failure every queued file is in place; which of a failing
+    // batch's files arrived is left to the next check to read.
+    const bool result = RunDownloadBatch(FJobs, FView, FSettings);
+    if (result)
+        RememberDownloadedFiles(CurrentFolder(), manifest, FVerifiedOnArrival);
+    return result;
 }
 
 } // namespace varnix

@@ -1,6 +1,7 @@
 #pragma once
 #include "manifest/CheckPump.h"
 #include "platform/FolderLock.h"
+#include "settings/DownloadedFiles.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
 
@@ -69,7 +70,10 @@ public:
     // Runs the queued files; true when none failed. Parts kept from earlier
     // downloads go first when they are a week old or their file is none of
     // `namedByManifest`, the destinations the product's manifest names.
-    bool RunBatch(const QStringList &namedByManifest);
+    // After a batch without failures, the files verified as they arrived
+    // join the memory of `manifest`'s checked files, so that the check after
+    // the download reads none of them again.
+    bool RunBatch(const QStringList &namedByManifest, const QString &manifest);
 
 private:
     bool FolderTakesFiles(const QString &localPath);
@@ -85,6 +89,7 @@ private:
     // folder: a product's files share a few folders, and following every
     // link on the way for each of thousands of files held the batch back.
     QHash<QString, bool> FFolders;
+    QList<TDownloadedFile> FVerifiedOnArrival;
 };
 
 } // namespace varnix

@@ -31,6 +31,7 @@ TSharedFileReader::TSharedFileReader(const QString &path) : FPath(path)
         return;
     }
     FHandle = handle;
+    FIdentity = FileIdentityOf(status);
     FSizeAtOpen = status.st_size;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "FileIdentity.h"
+
 #include <QString>
 
 namespace varnix {
@@ -16,6 +18,8 @@ public:
     TSharedFileReader &operator=(const TSharedFileReader &) = delete;
 
     bool IsOpen() const { return FHandle >= 0; }
+    // The open file's identity as it was opened.
+    const TFileIdentity &Identity() const { return FIdentity; }
 
     // Reads up to `size` bytes; 0 at the end of the file. A failed read
     // raises TError.
@@ -26,6 +30,7 @@ private:
 
     QString FPath;
     int FHandle = -1;
+    TFileIdentity FIdentity;
     // The size the type test saw, and how far the reads have come. A read
     // that stops short exactly there has met the end, so a small file takes
     // one read instead of two: the second would only return 0.

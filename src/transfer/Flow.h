@@ -23,6 +23,9 @@ struct TFlow {
     // Where a manifest already read is kept for the rest of the operation;
     // none: every read fetches it again.
     TReadManifests *readManifests = nullptr;
+    // Checks read every local file, trusting nothing remembered from
+    // earlier checks and downloads.
+    bool verifyEveryFile = false;
 };
 
 } // namespace varnix

@@ -1,0 +1,40 @@
+#include "FileIdentity.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <sys/stat.h>
+
+namespace varnix {
+
+namespace {
+qint64 Nanoseconds(const timespec &time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+} // namespace
+
+std::optional<TFileIdentity> FileIdentity(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentityOf(status);
+}
+
+TFileIdentity FileIdentityOf(const struct stat &status)
+{
+    return {.size = status.st_size,
+            .modifiedNs = Nanoseconds(status.st_mtim),
+            .changedNs = Nanoseconds(status.st_ctim),
+            .inode = status.st_ino,
+            .device = status.st_dev};
+}
+
+qint64 FileClockNowNs()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+} // namespace varnix

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+#include <optional>
+
+struct stat;
+
+namespace varnix {
+
+// What tells one content of a file on disk from another without reading it:
+// any write changes the size or the times, a copy or a replacement brings
+// another inode, and the change time cannot be set back by a program.
+struct TFileIdentity {
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // nanoseconds since 1970
+    qint64 changedNs = 0;  // status change, nanoseconds since 1970
+    quint64 inode = 0;
+    quint64 device = 0;
+
+    friend bool operator==(const TFileIdentity &, const TFileIdentity &) = default;
+};
+
+// The identity of the regular file at `path`, links followed as a read
+// follows them; none when no regular file is there or it cannot be examined.
+std::optional<TFileIdentity> FileIdentity(const QString &path);
+
+// The identity in a status the system gave for a file.
+TFileIdentity FileIdentityOf(const struct stat &status);
+
+// The clock the system stamps files with, in nanoseconds since 1970.
+qint64 FileClockNowNs();
+
+} // namespace varnix

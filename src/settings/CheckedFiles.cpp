@@ -1,0 +1,66 @@
+#include "CheckedFiles.h"
+
+namespace varnix {
+
+TCheckedFiles::TCheckedFiles(TChunkCallback afterChunk) : FAfterChunk(std::move(afterChunk)) {}
+
+TCheckedFiles::TCheckedFiles(const QString &programFolder, const QString &manifest, bool readEveryFile,
+                             TChunkCallback afterChunk)
+    : FMemory(
+          std::make_unique<TVerifiedFiles>(TVerifiedFiles::FileIn(programFolder, manifest), programFolder)),
+      FReadEveryFile(readEveryFile), FAfterChunk(std::move(afterChunk))
+{
+}
+
+TCheckedFiles::~TCheckedFiles()
+{
+    if (FMemory)
+        FMemory->Save();
+}
+
+bool TCheckedFiles::Find(const QString &path)
+{
+    FPath = path;
+    FRemembered.reset();
+    FFile.reset();
+    if (FMemory && FReadEveryFile) {
+        FMemory->LookedAt(path);
+    } else if (FMemory) {
+        // One look at the file's status in place of opening and reading it.
+        if (const std::optional<TFileIdentity> identity = FileIdentity(path)) {
+            if (const TVerifiedFile *known = FMemory->Reusable(path, *identity)) {
+                FRemembered = known->crc32;
+                return true;
+            }
+        }
+    }
+    // Taken before the file is opened: a write during the read then makes
+    // the entry racy, and a later one changes the identity remembered.
+    FOpenedAtNs = FileClockNowNs();
+    FFile = std::make_unique<TSharedFileReader>(path);
+    if (FFile->IsOpen())
+        return true;
+    if (FMemory)
+        FMemory->Forget(path);
+    return false;
+}
+
+std::uint32_t TCheckedFiles::Crc32()
+{
+    if (FRemembered)
+        return *FRemembered;
+    const std::uint32_t crc = Crc32Of(*FFile, FAfterChunk);
+    if (FMemory)
+        FMemory->Remember(
+            FPath, {.identity = FFile->Identity(), .hashedAtNs = FOpenedAtNs, .crc32 = crc, .sha256 = {}});
+    FRemembered = crc; // the file is read to its end
+    return crc;
+}
+
+void TCheckedFiles::DropUnnamed(const std::function<QStringList()> &namedByManifest)
+{
+    if (FMemory)
+        FMemory->DropUnnamed(namedByManifest);
+}
+
+} // namespace varnix

@@ -1,0 +1,49 @@
+#include "DownloadedFiles.h"
+
+#include "platform/FileIdentity.h"
+#include "platform/Sha256.h"
+#include "settings/VerifiedFiles.h"
+
+#include <chrono>
+#include <thread>
+
+namespace varnix {
+
+std::optional<TDownloadedFile> VerifiedOnArrival(const QString &localPath, std::optional<std::uint32_t> crc32,
+                                                 const std::optional<QString> &sha256)
+{
+    if (!crc32 || !sha256 || !IsSha256Text(*sha256))
+        return std::nullopt;
+    return TDownloadedFile{localPath, *crc32, QByteArray::fromHex(sha256->toLatin1())};
+}
+
+void RememberDownloadedFiles(const QString &programFolder, const QString &manifest,
+                             const QList<TDownloadedFile> &files)
+{
+    if (files.isEmpty())
+        return;
+    // Every file was stamped by now, the last ones perhaps in this very
+    // clock tick. Remembered as of a moment a whole step later, none of them
+    // is racy, so the check after the download reads none; and a program
+    // that writes one of them from that moment on stamps it later than the
+    // time remembered, which the next check sees. The wait is one step of a
+    // clock tick; on a file system that stamps whole seconds the files stay
+    // racy and are read again, as they must be.
+    const qint64 inPlaceBy = FileClockNowNs();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ClockTickStepNs));
+    qint64 watchedFrom = FileClockNowNs();
+    while (watchedFrom <= inPlaceBy + ClockTickStepNs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        watchedFrom = FileClockNowNs();
+    }
+    TVerifiedFiles memory(TVerifiedFiles::FileIn(programFolder, manifest), programFolder);
+    for (const TDownloadedFile &file : files) {
+        // Read after the moment remembered: a change before it is then in
+        // the identity, and makes the entry racy.
+        if (const std::optional<TFileIdentity> identity = FileIdentity(file.localPath))
+            memory.Remember(file.localPath, {*identity, watchedFrom, file.crc32, file.sha256});
+    }
+    memory.Save();
+}
+
+} // namespace varnix

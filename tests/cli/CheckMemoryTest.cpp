@@ -1,0 +1,200 @@
+#include "SyncProducts.h"
+#include "platform/FileIdentity.h"
+#include "settings/VerifiedFiles.h"
+#include "settings/VerifiedFilesFormat.h"
+#include "support/FileHashes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace {
+const QString MarketFile = QStringLiteral("Market/m.dll");
+
+// Checks of the product Market, whose one file m.dll holds "m", with what
+// earlier checks remembered of it.
+class CheckMemory : public SyncProducts {
+protected:
+    QString Folder() const { return QFileInfo(servers.program.Folder()).canonicalFilePath(); }
+    QString Path(const QString &relative) const { return Folder() + u'/' + relative; }
+    QString MemoryFile() const { return TVerifiedFiles::FileIn(Folder(), QStringLiteral("catalogue")); }
+
+    SyncResult Check(const QStringList &options = {})
+    {
+        return sync.Run(QStringList{QStringLiteral("check"), QStringLiteral("Market")} + options);
+    }
+    static void Touch(const QStringList &arguments)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), arguments), 0);
+    }
+    std::optional<TVerifiedFilesContent> Memory() const
+    {
+        QFile file(MemoryFile());
+        return file.open(QIODevice::ReadOnly) ? DecodeVerifiedFiles(file.readAll()) : std::nullopt;
+    }
+
+    // m.dll as published, and a check that remembers it: its times are
+    // clearly older than the check's moment, so the entry is trusted.
+    void Remembered()
+    {
+        QFile::remove(Path(MarketFile));
+        servers.program.WriteFile(MarketFile, "m");
+        QThread::msleep(50);
+        const SyncResult check = Check();
+        ASSERT_EQ(check.exitCode, 0) << check.errors.toStdString();
+        const auto memory = Memory();
+        ASSERT_TRUE(memory);
+        ASSERT_TRUE(memory->files.contains(MarketFile));
+        EXPECT_TRUE(MayReuse(memory->files[MarketFile], *FileIdentity(Path(MarketFile))));
+    }
+
+    // m.dll holds "x" now; the memory says it holds "m", for the identity
+    // it has now, as though the change had left no trace.
+    QByteArray ForgedMemory()
+    {
+        servers.program.WriteFile(MarketFile, "x");
+        QThread::msleep(50);
+        TVerifiedFilesContent forged{Folder(), {}};
+        forged.files.insert(MarketFile, {.identity = *FileIdentity(Path(MarketFile)),
+                                         .hashedAtNs = FileClockNowNs(),
+                                         .crc32 = Crc32("m"),
+                                         .sha256 = {}});
+        return EncodeVerifiedFiles(forged);
+    }
+    void WriteMemory(const QByteArray &bytes) const
+    {
+        QFile file(MemoryFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+};
+
+TEST_F(CheckMemory, ChangesThatKeepSizeAndTimesAreFoundWithTheMemoryWarm)
+{
+    const QString file = Path(MarketFile);
+    const QString other = Path(QStringLiteral("Market/other"));
+    const QString reference = Path(QStringLiteral("reference"));
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"content changed, size and modification time put back",
+         [&] {
+             Touch({QStringLiteral("-r"), file, reference});
+             servers.program.WriteFile(MarketFile, "x");
+             Touch({QStringLiteral("-r"), reference, file});
+         }},
+        {"a same-size edit within the same second", [&] { servers.program.WriteFile(MarketFile, "x"); }},
+        {"replaced by a file of the same size and times",
+         [&] {
+             servers.program.WriteFile(QStringLiteral("Market/other"), "x");
+             Touch({QStringLiteral("-r"), file, other});
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()),
+                       0);
+         }},
+        {"deleted", [&] { QFile::remove(file); }},
+        {"turned into a link",
+         [&] {
+             servers.program.WriteFile(QStringLiteral("Market/other"), "x");
+             Touch({QStringLiteral("-r"), file, other});
+             QFile::remove(file);
+             QFile::link(other, file);
+         }},
+        {"turned into a folder",
+         [&] {
+             QFile::remove(file);
+             QDir().mkdir(file);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Remembered();
+        c.change();
+        const SyncResult check = Check();
+        EXPECT_EQ(check.exitCode, 100) << check.errors.toStdString();
+        EXPECT_EQ(check.output, QStringLiteral("m.dll\n"));
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        QFile::remove(other);
+    }
+}
+
+TEST_F(CheckMemory, VerifyReadsWhatTheMemoryCannotSeeAndAForeignOrDamagedMemoryIsRebuilt)
+{
+    Remembered();
+    WriteMemory(ForgedMemory());
+    const SyncResult believed = Check();
+    EXPECT_EQ(believed.exitCode, 0) << "a check trusts what it remembers";
+    const SyncResult verified = Check({QStringLiteral("--verify")});
+    EXPECT_EQ(verified.exitCode, 100) << verified.errors.toStdString();
+    EXPECT_EQ(verified.output, QStringLiteral("m.dll\n"));
+    EXPECT_EQ(Check().exitCode, 100) << "--verify corrected the memory";
+
+    struct Case {
+        const char *name;
+        std::function<QByteArray(QByteArray)> damage;
+    };
+    const Case cases[] = {
+        {"from another program folder",
+         [&](QByteArray) {
+             auto content = DecodeVerifiedFiles(ForgedMemory());
+             content->programFolder += QStringLiteral("-copy");
+             return EncodeVerifiedFiles(*content);
+         }},
+        {"truncated", [](QByteArray bytes) { return bytes.chopped(1); }},
+        {"corrupt",
+         [](QByteArray bytes) {
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+             return bytes;
+         }},
+        {"not a memory at all", [](QByteArray) { return QByteArray("<config/>"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Remembered();
+        WriteMemory(c.damage(ForgedMemory()));
+        const SyncResult check = Check();
+        EXPECT_EQ(check.exitCode, 100) << check.errors.toStdString();
+        EXPECT_EQ(check.output, QStringLiteral("m.dll\n"));
+        EXPECT_TRUE(check.errors.endsWith(QStringLiteral("Market: 1 file(s) missing or different.\n")))
+            << check.errors.toStdString();
+        const auto rebuilt = Memory();
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(rebuilt->files.value(MarketFile).crc32, Crc32("x"));
+    }
+}
+
+TEST_F(CheckMemory, FilesADownloadVerifiedAreRememberedSoTheCheckAfterReadsNone)
+{
+    servers.ServeCatalogue(R"(<Catalogue><Products><Product language="en" name="Fresh" info="f">
+        <File save="Fresh/x.lua" hash=")" +
+                           HashTextOf("x") + R"(" sha256=")" + Sha256Of("x").toUtf8() + R"(" url="/f/x"/>
+        <File save="Fresh/y.lua" hash=")" +
+                           HashTextOf("yy") + R"(" url="/f/y"/>
+      </Product></Products></Catalogue>)");
+    servers.catalogue.Serve("/f/x", Route::Ok("x"));
+    servers.catalogue.Serve("/f/y", Route::Ok("yy"));
+    const SyncResult update = sync.Run({QStringLiteral("update"), QStringLiteral("Fresh")});
+    ASSERT_EQ(update.exitCode, 0) << update.errors.toStdString();
+
+    const auto memory = Memory();
+    ASSERT_TRUE(memory);
+    const TVerifiedFile x = memory->files.value(QStringLiteral("Fresh/x.lua"));
+    EXPECT_EQ(x.sha256, QByteArray::fromHex(Sha256Of("x").toLatin1())) << "remembered from the download";
+    EXPECT_EQ(x.crc32, Crc32("x"));
+    EXPECT_TRUE(MayReuse(x, *FileIdentity(Path(QStringLiteral("Fresh/x.lua")))))
+        << "the check after the download did not need to read it";
+    // Without a SHA-256 nothing checked the bytes as they arrived: the check
+    // after the download read the file.
+    const TVerifiedFile y = memory->files.value(QStringLiteral("Fresh/y.lua"));
+    EXPECT_EQ(y.sha256, std::nullopt);
+    EXPECT_EQ(y.crc32, Crc32("yy"));
+}
+
+} // namespace
