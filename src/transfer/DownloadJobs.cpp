@@ -1,7 +1,7 @@
 #include "DownloadJobs.h"
 
 #include "language/UiLanguages.h"
-#include "platform/AsciiText.h"
+#include "platform/FileNameCase.h"
 
 #include <QFileInfo>
 
@@ -45,11 +45,9 @@ TDownloadJob SplitJob(const QString &job)
     return {fields.value(0), fields.value(1), fields.value(2)};
 }
 
-QString DestinationJobKey(const QString &destination) { return FoldAsciiLetters(destination); }
-
 void TDownloadJobList::Add(const TDownloadJob &job, const TExpectedHashes &hashes)
 {
-    const QString destination = DestinationJobKey(job.destination);
+    const QString destination = FileNameKey(job.destination, FNamesIgnoreCase);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);
