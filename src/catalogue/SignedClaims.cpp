@@ -30,8 +30,7 @@ QString Refused(const QString &name, const QString &reason)
 
 QString DateText(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"));
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"));
 }
 } // namespace
 
@@ -58,13 +57,14 @@ std::optional<QString> SignedClaimsRefusal(QStringView comment, const QString &n
         bool isNumber = false;
         const qint64 at = expires.toLongLong(&isNumber);
         if (!isNumber || at < 0)
-            return Refused(name, QStringLiteral("carries a signed expiry \"%1\" that is no time").arg(expires));
-        if (now >= at)
             return Refused(name,
-                           QStringLiteral("expired on %1: the maker's newer manifests may be held back on the "
-                                          "way. Check your network connection, or contact the maker if this "
-                                          "goes on")
-                               .arg(DateText(at)));
+                           QStringLiteral("carries a signed expiry \"%1\" that is no time").arg(expires));
+        if (now >= at)
+            return Refused(
+                name, QStringLiteral("expired on %1: the maker's newer manifests may be held back on the "
+                                     "way. Check your network connection, or contact the maker if this "
+                                     "goes on")
+                          .arg(DateText(at)));
     }
     return std::nullopt;
 }

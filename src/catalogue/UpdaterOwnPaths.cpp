@@ -50,8 +50,8 @@ const QStringList &UpdaterProgramNames()
 {
     static const QStringList names = [] {
         QStringList programs;
-        for (const QString &program :
-             {QStringLiteral("varnix-updater"), QStringLiteral("varnix-sync"), QStringLiteral("varnix-update-helper")})
+        for (const QString &program : {QStringLiteral("varnix-updater"), QStringLiteral("varnix-sync"),
+                                       QStringLiteral("varnix-update-helper")})
             programs << program << program + QStringLiteral(".exe");
         programs << QStringLiteral("Varnix Updater.exe");
         if (QCoreApplication::instance())

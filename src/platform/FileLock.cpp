@@ -24,7 +24,8 @@ constexpr qsizetype MaxText = 4096;
 
 TError CannotOpen(const QString &path, const QString &reason)
 {
-    return TError(QStringLiteral("Cannot open the lock file %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    return TError(
+        QStringLiteral("Cannot open the lock file %1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 } // namespace
 
@@ -43,9 +44,10 @@ OVERLAPPED LockedRange()
 
 TFileLock::TFileLock(const QString &path) : FPath(path)
 {
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
-                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw CannotOpen(path, QStringLiteral("system error %1").arg(GetLastError()));
     FHandle = reinterpret_cast<qintptr>(file);
@@ -66,7 +68,8 @@ bool TFileLock::TryLock()
     if (FHeld)
         return true;
     OVERLAPPED range = LockedRange();
-    FHeld = LockFileEx(Native(FHandle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range) != 0;
+    FHeld = LockFileEx(Native(FHandle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &range) != 0;
     return FHeld;
 }
 
@@ -93,7 +96,8 @@ QByteArray TFileLock::Text()
 #else
 TFileLock::TFileLock(const QString &path) : FPath(path)
 {
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int file =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (file < 0)
         throw CannotOpen(path, QString::fromLocal8Bit(std::strerror(errno)));
     FHandle = file;

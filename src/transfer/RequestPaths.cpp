@@ -1,22 +1,19 @@
 #include "RequestPaths.h"
 
+#include <string_view>
+
 namespace varnix {
 
 namespace {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// Allowed as they stand in a path segment, a query and between them.
+// Allowed as they stand in a path segment, a query and between them: the
+// unreserved characters, the sub-delimiters, and ":@/?".
 bool KeptAsIs(char c)
 {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    switch (c) {
-    case '-': case '.': case '_': case '~':                       // unreserved
-    case '!': case '$': case '&': case '\'': case '(': case ')':  // sub-delimiters
-    case '*': case '+': case ',': case ';': case '=':
-    case ':': case '@': case '/': case '?': return true;
-    default: return false;
-    }
+    static constexpr std::string_view Marks = "-._~!$&'()*+,;=:@/?";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           Marks.find(c) != std::string_view::npos;
 }
 } // namespace
 
