@@ -1,5 +1,7 @@
 #include "ManifestPaths.h"
 
+#include "UpdaterOwnPaths.h"
+
 #include <QStringList>
 
 namespace varnix {
@@ -76,8 +78,9 @@ std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QStr
     QString path = folder;
     if (path.endsWith(u'/'))
         path.chop(1); // the root folder
-    path.reserve(path.size() + 1 + manifestPath.size());
-    if (!AppendSafeSegments(manifestPath, path))
+    const qsizetype folderSize = path.size();
+    path.reserve(folderSize + 1 + manifestPath.size());
+    if (!AppendSafeSegments(manifestPath, path) || NamesUpdaterOwnFile(QStringView(path).sliced(folderSize)))
         return std::nullopt;
     return path;
 }

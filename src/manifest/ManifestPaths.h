@@ -15,7 +15,8 @@ namespace varnix {
 // local path, and the caller skips the entry. Refused: ".." (and other
 // all-dot or blank) segments, a ":" anywhere (drive letters, streams,
 // devices), a leading double separator (network paths), control characters,
-// reserved device names and an empty file name. A single leading separator,
+// reserved device names, an empty file name, and every name the updater
+// keeps for itself (NamesUpdaterOwnFile). A single leading separator,
 // doubled separators inside and "." segments are dropped: they name the same
 // file.
 std::optional<QString> ManifestLocalPath(const QString &manifestPath,

@@ -1,5 +1,6 @@
 #include "ManifestTimestamps.h"
 
+#include "platform/FileLock.h"
 #include "platform/TError.h"
 #include "platform/WholeFileReplacement.h"
 
@@ -43,6 +44,29 @@ QByteArray Text(const TTimestamps &timestamps)
     return text;
 }
 
+// Holds the store's lock; makes the Settings folder first when missing.
+class TStoreLock {
+public:
+    TStoreLock(const QString &store, std::chrono::milliseconds wait) : FLock(LockFileOf(store))
+    {
+        if (!FLock.Lock(wait))
+            throw TError(QStringLiteral("The manifest timestamps in %1 are kept busy by another program.")
+                             .arg(QDir::toNativeSeparators(store)));
+    }
+
+private:
+    static QString LockFileOf(const QString &store)
+    {
+        const QString folder = QFileInfo(store).absolutePath();
+        if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+            throw TError(QStringLiteral("Cannot create the settings folder %1.")
+                             .arg(QDir::toNativeSeparators(folder)));
+        return store + QStringLiteral(".lock");
+    }
+
+    TFileLock FLock;
+};
+
 QString TimeText(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
@@ -62,11 +86,17 @@ std::optional<qint64> TManifestTimestamps::Accepted(const QString &manifest) con
     return found == timestamps.cend() ? std::nullopt : std::optional(*found);
 }
 
-TTimestampDecision TManifestTimestamps::Decide(const QString &manifest, qint64 signedAt) const
+TTimestampDecision TManifestTimestamps::Accept(const QString &manifest, qint64 signedAt)
 {
+    // One lock from reading to writing: a newer time recorded meanwhile by
+    // another program is neither missed nor overwritten.
+    const TStoreLock lock(FFile, FLockWait);
     const std::optional<qint64> accepted = Accepted(manifest);
-    if (!accepted || signedAt >= *accepted)
+    if (!accepted || signedAt >= *accepted) {
+        if (accepted != signedAt)
+            Write(manifest, signedAt);
         return {};
+    }
     return {false,
             QStringLiteral("The manifest %1 is older than one accepted before: it was signed at %2, the one "
                            "accepted before at %3. Someone may be serving an outdated manifest; nothing was "
@@ -76,16 +106,18 @@ TTimestampDecision TManifestTimestamps::Decide(const QString &manifest, qint64 s
 
 void TManifestTimestamps::Remember(const QString &manifest, qint64 signedAt)
 {
+    const TStoreLock lock(FFile, FLockWait);
+    Write(manifest, signedAt);
+}
+
+void TManifestTimestamps::Write(const QString &manifest, qint64 signedAt)
+{
     // A name is one line of the file.
     Q_ASSERT(!manifest.contains(u'\n'));
     TTimestamps timestamps = Read(FFile);
     if (timestamps.value(manifest, signedAt - 1) >= signedAt)
         return;
     timestamps.insert(manifest, signedAt);
-    const QString folder = QFileInfo(FFile).absolutePath();
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
-        throw TError(
-            QStringLiteral("Cannot create the settings folder %1.").arg(QDir::toNativeSeparators(folder)));
     ReplaceWholeFile(FFile, Text(timestamps));
 }
 

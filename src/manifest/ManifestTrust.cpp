@@ -2,12 +2,15 @@
 
 #include "BuildSettings.h"
 #include "ManifestXml.h"
+#include "SignedClaims.h"
 #include "manifest/BotManifests.h"
 #include "manifest/ManifestTimestamps.h"
 #include "platform/Minisign.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
 #include "transfer/ServerText.h"
+
+#include <QDateTime>
 
 #include <vector>
 
@@ -92,6 +95,16 @@ std::optional<QString> EntryWithoutSha256(const QByteArray &manifest, TManifestK
 }
 } // namespace
 
+QString ManifestKindName(TManifestKind kind)
+{
+    switch (kind) {
+    case TManifestKind::Catalogue: return QStringLiteral("catalogue");
+    case TManifestKind::Bot: return QStringLiteral("bot");
+    case TManifestKind::Supplement: return QStringLiteral("supplement");
+    }
+    return {};
+}
+
 QString BuiltInManifestKey() { return QString::fromUtf8(build::ManifestPublicKey); }
 
 QString SignaturePath(const QString &manifestPath) { return manifestPath + QStringLiteral(".minisig"); }
@@ -113,19 +126,23 @@ TManifestVerdict TManifestTrust::Judge(const QString &name, TManifestKind kind, 
         return {false, NotSignedText(name, QStringLiteral("it has no signature"))};
     const TMinisignVerification verification = VerifyMinisign(*key, manifest, *signature);
     if (verification.check != TSignatureCheck::Verified)
-        return {false, NotSignedText(name, FailureReason(verification.check))};
+        return {false, NotSignedText(name, FailureReason(verification.check)),
+                verification.check == TSignatureCheck::BadSignature};
     if (!verification.timestamp)
         return {false, NotSignedText(name, QStringLiteral("its signature carries no timestamp"))};
-    const TTimestampDecision decision = FTimestamps.Decide(name, *verification.timestamp);
-    if (!decision.accepted)
-        return {false, decision.refusal};
+    // Before a byte of the manifest is parsed.
+    if (const auto refusal = SignedClaimsRefusal(verification.trustedComment, name, ManifestKindName(kind),
+                                                 QDateTime::currentSecsSinceEpoch()))
+        return {false, *refusal};
     if (const auto entry = EntryWithoutSha256(manifest, kind)) {
         return {false, QStringLiteral(
                            "The manifest %1 is signed, but its file entry %2 has no valid sha256. Nothing "
                            "was listed or changed.")
                            .arg(name, *entry)};
     }
-    FTimestamps.Remember(name, *verification.timestamp);
+    const TTimestampDecision decision = FTimestamps.Accept(name, *verification.timestamp);
+    if (!decision.accepted)
+        return {false, decision.refusal};
     return {};
 }
 

@@ -20,7 +20,15 @@ struct TManifestVerdict {
     bool accepted = true;
     // For the message box when refused.
     QString message;
+    // Refused because the signature is of other bytes: while the maker
+    // publishes, the new signature may meet the old manifest for an
+    // instant, so one more fetch a moment later may pass.
+    bool mayPassAgain = false;
 };
+
+// The name a manifest's kind is signed with: "catalogue", "bot" or
+// "supplement".
+QString ManifestKindName(TManifestKind kind);
 
 // The maker's key as built in: minisign's public key line, or empty.
 QString BuiltInManifestKey();
@@ -32,10 +40,13 @@ QString SignaturePath(const QString &manifestPath);
 // manifest is accepted unread, as servers that know nothing of signatures
 // expect. With a key a manifest is accepted only when
 //   - its signature verifies with the key, trusted comment included;
+//   - the signed comment names the very path and kind asked for and, when
+//     it carries an expiry, that has not passed (SignedClaimsRefusal);
+//   - every file entry carries a sha256 of 64 lower-case hex digits;
 //   - the signed timestamp is not older than the newest accepted before
-//     for the same manifest (then it becomes the newest);
-//   - every file entry carries a sha256 of 64 lower-case hex digits,
-// and refused whole otherwise: nothing of it may be listed or fetched.
+//     for the same manifest (then it becomes the newest),
+// and refused whole otherwise: nothing of it may be listed or fetched, and
+// no timestamp is kept of it.
 class TManifestTrust {
 public:
     // `publicKeyLine`: minisign's "RW…" line, empty for no checks.

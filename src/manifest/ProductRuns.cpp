@@ -2,11 +2,13 @@
 
 #include "language/UiLanguages.h"
 #include "platform/CurrentFolder.h"
+#include "platform/FileNameCase.h"
 #include "platform/FolderContainment.h"
 #include "transfer/DownloadBatch.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/FlowView.h"
 #include "transfer/PartFiles.h"
+#include "transfer/RequestPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +73,9 @@ TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSet
     : FFolderLock(CurrentFolder()), FView(view), FJobs(jobs), FSettings(settings)
 {
     FJobs.clear();
+    // The lock made the Settings folder, so the program folder has a name
+    // to ask its file system with.
+    FJobs.SetFileNamesIgnoreCase(FileNamesIgnoreCase(CurrentFolder()));
     FView.SetCommandsEnabled(false);
     FView.ShowStatus(Localize(QStringLiteral("Status: downloading files..")));
     FView.SetProgressRange(qMax(1, FView.RowCount() - 1));
@@ -90,13 +95,19 @@ bool TDownloadRun::IsRowTicked(const QString &listName)
 void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath,
                              const TExpectedHashes &hashes)
 {
+    const auto path = EncodedRequestPath(url);
+    if (!path) {
+        FJobs.Refuse({host, {}, localPath},
+                     QStringLiteral("Its address \"%1\" is not a path on the server.").arg(url));
+        return;
+    }
     if (!FolderTakesFiles(localPath)) {
         FJobs.Refuse({host, url, localPath},
                      QStringLiteral("The folder of \"%1\" leads outside the program folder.")
                          .arg(QDir::toNativeSeparators(localPath)));
         return;
     }
-    FJobs.Add({host, url, localPath, hashes});
+    FJobs.Add({host, *path, localPath, hashes});
     if (const auto file = VerifiedOnArrival(localPath, hashes.crc32, hashes.sha256))
         FVerifiedOnArrival << *file;
 }

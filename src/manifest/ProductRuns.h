@@ -63,8 +63,10 @@ public:
 
     // The first row of that name decides, whatever later rows say.
     bool IsRowTicked(const QString &listName);
-    // A file whose folder leads outside the program folder is refused: it
-    // fails in the batch with the reason, and the others still download.
+    // A file whose folder leads outside the program folder, or whose address
+    // is no path on the server, is refused: it fails in the batch with the
+    // reason, and the others still download. The address is sent
+    // percent-encoded (EncodedRequestPath).
     void QueueFile(const QString &host, const QString &url, const QString &localPath,
                    const TExpectedHashes &hashes = {});
     // Runs the queued files; true when none failed. Parts kept from earlier

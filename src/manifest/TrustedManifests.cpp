@@ -9,26 +9,52 @@
 #include "transfer/ServerText.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace varnix {
 
 namespace {
-std::optional<QString> TrustedText(const TFlow &flow, const QString &host, const QString &path,
-                                   TManifestKind kind, const QByteArray &bytes, TRefusalNotice notice)
+// The maker's tool puts the new signature in place just before the new
+// manifest; a manifest fetched just before that meets the new signature.
+// This long later both are new.
+constexpr int RepublishPauseMs = 500;
+
+// A pause in which the window stays responsive.
+void PauseHandlingMessages(int milliseconds)
 {
-    if (!flow.manifestKey.isEmpty()) {
-        TManifestTimestamps timestamps(TManifestTimestamps::FileIn(CurrentFolder()));
-        const TManifestTrust trust(flow.manifestKey, timestamps);
-        const TManifestVerdict verdict =
-            trust.Judge(path, kind, bytes, flow.fetch.FetchQuietly(host, SignaturePath(path)));
-        if (!verdict.accepted) {
-            if (notice == TRefusalNotice::StatusAndBox) {
-                flow.view.ShowStatus(CheckErrorStatus());
-                flow.view.ShowMessage(
-                    {QCoreApplication::applicationName(), verdict.message, TFlowMessage::Critical, false});
-            }
+    QEventLoop pause;
+    QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
+    pause.exec();
+}
+
+using TFetchMember = bool (TDocumentFetch::*)(const QString &, const QString &, QByteArray &);
+
+std::optional<QString> FetchTrusted(const TFlow &flow, const QString &host, const QString &path,
+                                    TManifestKind kind, TFetchMember fetch, TRefusalNotice notice)
+{
+    QByteArray bytes;
+    if (!(flow.fetch.*fetch)(host, path, bytes))
+        return std::nullopt;
+    if (flow.manifestKey.isEmpty())
+        return DecodeServerText(bytes);
+    TManifestTimestamps timestamps(TManifestTimestamps::FileIn(CurrentFolder()));
+    const TManifestTrust trust(flow.manifestKey, timestamps);
+    TManifestVerdict verdict =
+        trust.Judge(path, kind, bytes, flow.fetch.FetchQuietly(host, SignaturePath(path)));
+    if (verdict.mayPassAgain) {
+        PauseHandlingMessages(RepublishPauseMs);
+        if (!(flow.fetch.*fetch)(host, path, bytes))
             return std::nullopt;
+        verdict = trust.Judge(path, kind, bytes, flow.fetch.FetchQuietly(host, SignaturePath(path)));
+    }
+    if (!verdict.accepted) {
+        if (notice == TRefusalNotice::StatusAndBox) {
+            flow.view.ShowStatus(CheckErrorStatus());
+            flow.view.ShowMessage(
+                {QCoreApplication::applicationName(), verdict.message, TFlowMessage::Critical, false});
         }
+        return std::nullopt;
     }
     return DecodeServerText(bytes);
 }
@@ -52,10 +78,7 @@ std::optional<QString> FetchTrustedManifest(const TFlow &flow, const QString &ho
 {
     if (auto kept = Kept(flow, host, path))
         return kept;
-    QByteArray bytes;
-    if (!flow.fetch.FetchManifest(host, path, bytes))
-        return std::nullopt;
-    return Keep(flow, host, path, TrustedText(flow, host, path, kind, bytes, TRefusalNotice::StatusAndBox));
+    return Keep(flow, host, path, FetchTrusted(flow, host, path, kind, &TDocumentFetch::FetchManifest, TRefusalNotice::StatusAndBox));
 }
 
 std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &host, const QString &path,
@@ -63,10 +86,7 @@ std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &ho
 {
     if (auto kept = Kept(flow, host, path))
         return kept;
-    QByteArray bytes;
-    if (!flow.fetch.FetchBytes(host, path, bytes))
-        return std::nullopt;
-    return Keep(flow, host, path, TrustedText(flow, host, path, kind, bytes, notice));
+    return Keep(flow, host, path, FetchTrusted(flow, host, path, kind, &TDocumentFetch::FetchBytes, notice));
 }
 
 } // namespace varnix

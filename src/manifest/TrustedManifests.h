@@ -17,7 +17,9 @@ enum class TRefusalNotice { StatusAndBox, Silent };
 // shows the check's error status. Without a key in the flow every fetched
 // manifest is read as served. With one, its signature is fetched from
 // beside it, and the manifest is read only when TManifestTrust accepts
-// both; otherwise none of it is read.
+// both; otherwise none of it is read. A signature of other bytes is given
+// one more chance, both fetched again after a short pause, because the
+// maker's tool replaces the signature just before the manifest.
 std::optional<QString> FetchTrustedManifest(const TFlow &flow, const QString &host, const QString &path,
                                             TManifestKind kind);
 

@@ -15,6 +15,7 @@
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
 #include "transfer/FlowView.h"
+#include "transfer/RequestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,10 +125,14 @@ bool NewerBuildPublished(const TFlow &flow, const QString &programFile)
 bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,
                        const QString &target)
 {
+    const QString url = RequiredAttribute(entry, "url");
+    const auto path = EncodedRequestPath(url);
+    if (!path)
+        throw TError(QStringLiteral("The update's address \"%1\" is not a path on the server.").arg(url));
     QString unused;
     // Its sha256, which a signed catalogue gives every file, is checked as
     // it arrives.
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, RequiredAttribute(entry, "url"), target, unused,
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, *path, target, unused,
                                  EntryHashes(entry, "hash").sha256) <= 0 ||
         !QFileInfo(target).isFile())
         return false;

@@ -38,7 +38,8 @@ bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting);
 bool NewerBuildPublished(const TFlow &flow, const QString &programFile);
 
 // Downloads an update entry's file to `target` in file mode and checks it
-// against the entry's checksum (and signature, with a key).
+// against the entry's checksum (and signature, with a key). An address
+// that is no path on the server raises TError.
 bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,
                        const QString &target);
 

@@ -1,7 +1,7 @@
 #include "DownloadJobs.h"
 
 #include "language/UiLanguages.h"
-#include "platform/AsciiText.h"
+#include "platform/FileNameCase.h"
 
 #include <QFileInfo>
 
@@ -34,11 +34,9 @@ QString FormatUnits(qint64 n, qint64 unit, int decimals, const QLocale &locale)
 }
 } // namespace
 
-QString DestinationJobKey(const QString &destination) { return FoldAsciiLetters(destination); }
-
 void TDownloadJobList::Add(const TDownloadJob &job)
 {
-    const QString destination = DestinationJobKey(job.destination);
+    const QString destination = FileNameKey(job.destination, FNamesIgnoreCase);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);

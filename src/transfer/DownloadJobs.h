@@ -31,12 +31,16 @@ struct TDownloadJob {
     std::optional<QString> refusal = std::nullopt;
 };
 
-// The queued jobs, one per destination. Destinations are compared with the
-// letters A to Z taken as equal to a to z; every other character must match
-// exactly. They are also kept aside, so that queuing thousands of files
-// stays linear.
+// The queued jobs, one per destination. Destinations are compared as the
+// file system that holds them compares names (FileNameKey): two jobs that
+// write one file would tread on each other, and a job merged with another
+// file's would never bring its own. They are also kept aside, so that
+// queuing thousands of files stays linear.
 class TDownloadJobList {
 public:
+    // How the destinations' file system compares names; until told, it is
+    // taken to ignore letter case. Set before anything is queued.
+    void SetFileNamesIgnoreCase(bool ignoreCase) { FNamesIgnoreCase = ignoreCase; }
     // Appends the job unless one for the same destination is already queued.
     void Add(const TDownloadJob &job);
     // Queues a job that the batch fails with `reason` instead of running.
@@ -48,12 +52,9 @@ public:
 
 private:
     std::vector<TDownloadJob> FJobs;
-    QSet<QString> FDestinations; // with A to Z folded
+    bool FNamesIgnoreCase = true;
+    QSet<QString> FDestinations; // as FileNameKey gives them
 };
-
-// The form in which the job list compares destinations: the letters A to Z
-// taken as a to z.
-QString DestinationJobKey(const QString &destination);
 
 // The name under which a job's file is shown: its destination's file name.
 QString JobFileName(const QString &destination);

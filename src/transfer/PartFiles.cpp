@@ -1,6 +1,6 @@
 #include "PartFiles.h"
 
-#include "DownloadJobs.h"
+#include "platform/FileNameCase.h"
 #include "platform/SharedFileReader.h"
 
 #include <QDir>
@@ -19,17 +19,18 @@ const QString IdentitySuffix = QStringLiteral(".download-part.id");
 constexpr qint64 MaxIdentityBytes = 4096;
 
 // The form in which destinations found on disk and named by manifests are
-// compared.
-QString DestinationKey(const QString &path)
+// compared: as the file system compares names.
+QString DestinationKey(const QString &path, bool namesIgnoreCase)
 {
-    return DestinationJobKey(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return FileNameKey(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), namesIgnoreCase);
 }
 
-bool PartIsStale(const QString &destination, const QSet<QString> &live, const QDateTime &oldest)
+bool PartIsStale(const QString &destination, const QSet<QString> &live, bool namesIgnoreCase,
+                 const QDateTime &oldest)
 {
     const QFileInfo part(PartFileName(destination));
-    return !live.contains(DestinationKey(destination)) || part.isSymLink() || !part.isFile() ||
-           part.lastModified() < oldest;
+    return !live.contains(DestinationKey(destination, namesIgnoreCase)) || part.isSymLink() ||
+           !part.isFile() || part.lastModified() < oldest;
 }
 } // namespace
 
@@ -103,9 +104,10 @@ void RemovePart(const QString &destination)
 
 void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations, const QDateTime &now)
 {
+    const bool namesIgnoreCase = FileNamesIgnoreCase(folder);
     QSet<QString> live;
     for (const QString &destination : liveDestinations)
-        live.insert(DestinationKey(QDir::cleanPath(destination)));
+        live.insert(DestinationKey(QDir::cleanPath(destination), namesIgnoreCase));
     const QDateTime oldest = now.addDays(-PartLifetimeDays);
     QSet<QString> seen;
     QDirIterator walk(folder, {QStringLiteral("*") + PartSuffix, QStringLiteral("*") + IdentitySuffix},
@@ -114,7 +116,7 @@ void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations
         const QString path = walk.next();
         const QString destination =
             path.chopped(path.endsWith(IdentitySuffix) ? IdentitySuffix.size() : PartSuffix.size());
-        if (!seen.contains(destination) && PartIsStale(destination, live, oldest))
+        if (!seen.contains(destination) && PartIsStale(destination, live, namesIgnoreCase, oldest))
             RemovePart(destination);
         seen.insert(destination);
     }

@@ -45,8 +45,8 @@ inline constexpr int PartLifetimeDays = 7;
 
 // Removes the parts below `folder` last written more than a week before
 // `now`, those that are no regular file, and those whose destination is
-// none of `liveDestinations` (compared as the job list compares
-// destinations), each with its identity; identities left without a part go
+// none of `liveDestinations` (compared as the folder's file system compares
+// names), each with its identity; identities left without a part go
 // too. Links to folders are not followed.
 void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations, const QDateTime &now);
 

@@ -74,3 +74,39 @@ TEST(ListName, IsTheFileNameWithoutFolders)
     EXPECT_EQ(ListName(*ManifestLocalPath(QStringLiteral("/scripts\\sub/a.dll"))), QLatin1String("a.dll"));
     EXPECT_EQ(ListName(*ManifestLocalPath(QStringLiteral("a.dll"))), QLatin1String("a.dll"));
 }
+
+// Names the updater keeps for itself, however a file system may spell them.
+TEST(ManifestLocalPath, RefusesTheUpdatersOwnNames)
+{
+    const char16_t *const owned[] = {
+        u"Settings/manifestTimestamps.txt",
+        u"/Settings/updaterConfig.xml",
+        u"settings\\language.ini",
+        u"SETTINGS/SelfUpdate/updater.exe",
+        u"Settings",
+        u"Settings./folder.lock", // Windows drops trailing dots and blanks
+        u"Settings /folder.lock",
+        u"\u017Fettings/folder.lock", // long s, upper-cased "S"
+        u"SETTIN~1/folder.lock",      // the short alias Windows may give it
+        u"VARNIX~1.EXE",
+        u"a.dll.download-part",
+        u"scripts/a.dll.download-part.id",
+        u"scripts/A.DLL.Download-Part",
+        u"a.dll.download-part.",
+        u"varnix-updater",
+        u"Varnix-Sync.exe",
+        u"varnix-update-helper",
+        u"varnix updater.exe",
+    };
+    for (const char16_t *path : owned)
+        EXPECT_FALSE(ManifestLocalPath(QString::fromUtf16(path)).has_value())
+            << QString::fromUtf16(path).toStdString();
+
+    // Near them, but a product's own.
+    const char *const products[] = {
+        "Scripts/Settings/a.lua", "Settings2/a.lua", "a.dll.download-partial", "tools/varnix-updater",
+        "varnix-updater.txt",     "a~b/c.dll",       "backup~1234567/a.lua",
+    };
+    for (const char *path : products)
+        EXPECT_TRUE(ManifestLocalPath(QString::fromLatin1(path)).has_value()) << path;
+}

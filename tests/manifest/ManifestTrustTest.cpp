@@ -2,6 +2,7 @@
 #include "manifest/ManifestTimestamps.h"
 #include "support/MinisignKey.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ QByteArray Catalogue(const QString &fileSha256 = Sha, const QString &helperSha25
 
 QByteArray Stamp(qint64 seconds)
 {
-    return QStringLiteral("timestamp:%1\tfile:updater.xml").arg(seconds).toUtf8();
+    return test::ManifestComment(Name, QStringLiteral("catalogue"), seconds).toUtf8();
 }
 
 class ManifestTrust : public ::testing::Test {
@@ -60,7 +61,10 @@ TEST_F(ManifestTrust, AcceptsTheMakersSignedManifestsAndRemembersTheirTime)
     EXPECT_TRUE(trust.SignaturesRequired());
     EXPECT_EQ(SignaturePath(Name), QStringLiteral("/updater.xml.minisig"));
     const QByteArray manifest = Catalogue();
-    EXPECT_TRUE(trust.Judge(Name, TManifestKind::Catalogue, manifest, maker.Sign(manifest)).accepted);
+    EXPECT_TRUE(trust
+                    .Judge(Name, TManifestKind::Catalogue, manifest,
+                           maker.SignManifest(manifest, Name, QStringLiteral("catalogue")))
+                    .accepted);
     EXPECT_TRUE(TimestampText().endsWith(QStringLiteral(" /updater.xml\n"))) << TimestampText().toStdString();
 
     const QByteArray legacy =
@@ -137,9 +141,11 @@ TEST_F(ManifestTrust, RefusesAReplayedOlderManifest)
         << verdict.message.toStdString();
     EXPECT_EQ(timestamps.Accepted(Name), 2000);
     // Another manifest has a time of its own.
-    EXPECT_TRUE(
-        trust.Judge(QStringLiteral("/quorvatinUpdater.xml"), TManifestKind::Catalogue, older, olderSignature)
-            .accepted);
+    const QString supplement = QStringLiteral("/quorvatinUpdater.xml");
+    EXPECT_TRUE(trust
+                    .Judge(supplement, TManifestKind::Supplement, older,
+                           maker.SignManifest(older, supplement, QStringLiteral("supplement"), 1000))
+                    .accepted);
 }
 
 TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
@@ -187,7 +193,8 @@ TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
         SCOPED_TRACE(entry.name);
         QFile::remove(TManifestTimestamps::FileIn(program.path()));
         const TManifestVerdict verdict =
-            trust.Judge(Name, entry.kind, entry.manifest, maker.Sign(entry.manifest));
+            trust.Judge(Name, entry.kind, entry.manifest,
+                        maker.SignManifest(entry.manifest, Name, ManifestKindName(entry.kind)));
         EXPECT_EQ(verdict.accepted, entry.entry.isEmpty());
         if (!entry.entry.isEmpty()) {
             EXPECT_EQ(verdict.message,
@@ -197,5 +204,89 @@ TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
             EXPECT_EQ(TimestampText(), QStringLiteral("<none>"));
         }
     }
+}
+} // namespace
+
+namespace {
+// What the signed comment claims is judged before any byte of the
+// manifest is read and before its time is kept: a manifest without any
+// sha256 is refused for its claims, not for its entries.
+TEST_F(ManifestTrust, RefusesAManifestSignedAsAnotherOneOrPastItsExpiry)
+{
+    const QByteArray manifest = Catalogue(QString(), QString());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString republish =
+        QStringLiteral("The manifest /updater.xml is signed without naming which manifest it is, as older "
+                       "makers' tools signed. The maker must publish it again with a current varnix-publish. "
+                       "Nothing was listed or changed.");
+    const struct {
+        const char *name;
+        QString comment;
+        QString message; // what it starts with
+    } cases[] = {
+        {"minisign's own comment", {}, republish},
+        {"a path but no kind", QStringLiteral("timestamp:3000 file:/updater.xml"), republish},
+        {"the bot manifest served as the catalogue",
+         test::ManifestComment(QStringLiteral("/update/zoz/updater.xml"), QStringLiteral("bot"), 3000),
+         QStringLiteral(
+             "The manifest /updater.xml was signed as /update/zoz/updater.xml (bot), not as the "
+             "catalogue manifest /updater.xml that was asked for. Someone may be serving another of "
+             "the maker's manifests in its place. Nothing was listed or changed.")},
+        {"the right path, another kind", test::ManifestComment(Name, QStringLiteral("supplement"), 3000),
+         QStringLiteral("The manifest /updater.xml was signed as /updater.xml (supplement)")},
+        {"a second path",
+         test::ManifestComment(Name, QStringLiteral("catalogue"), 3000) +
+             QStringLiteral(" file:/quorvatinUpdater.xml"),
+         QStringLiteral("The manifest /updater.xml was signed as /quorvatinUpdater.xml (catalogue)")},
+        {"expired", test::ManifestComment(Name, QStringLiteral("catalogue"), 3000, 1767225600),
+         QStringLiteral(
+             "The manifest /updater.xml expired on 2026-01-01 00:00 UTC: the maker's newer "
+             "manifests may be held back on the way. Check your network connection, or contact the "
+             "maker if this goes on. Nothing was listed or changed.")},
+        {"expiring this second", test::ManifestComment(Name, QStringLiteral("catalogue"), 3000, now),
+         QStringLiteral("The manifest /updater.xml expired on ")},
+        {"an expiry that is no time",
+         test::ManifestComment(Name, QStringLiteral("catalogue"), 3000) + QStringLiteral("\texpires:soon"),
+         QStringLiteral("The manifest /updater.xml carries a signed expiry \"soon\" that is no time.")},
+    };
+    const TManifestTrust trust(maker.PublicKeyLine(), timestamps);
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const TManifestVerdict verdict =
+            trust.Judge(Name, TManifestKind::Catalogue, manifest,
+                        maker.Sign(manifest, MinisignKey::Kind::Prehashed, entry.comment));
+        EXPECT_FALSE(verdict.accepted);
+        EXPECT_FALSE(verdict.mayPassAgain);
+        EXPECT_TRUE(verdict.message.startsWith(entry.message)) << verdict.message.toStdString();
+        EXPECT_EQ(TimestampText(), QStringLiteral("<none>"));
+    }
+
+    // Blank-separated fields, and an expiry still to come.
+    const QByteArray complete = Catalogue();
+    const QString fresh =
+        QStringLiteral("timestamp:3000 file:/updater.xml kind:catalogue expires:%1").arg(now + 60);
+    EXPECT_TRUE(trust
+                    .Judge(Name, TManifestKind::Catalogue, complete,
+                           maker.Sign(complete, MinisignKey::Kind::Prehashed, fresh))
+                    .accepted);
+    EXPECT_EQ(timestamps.Accepted(Name), 3000);
+}
+
+// While the maker publishes, a manifest fetched a moment too early meets
+// the new signature: only that refusal may pass on a second fetch.
+TEST_F(ManifestTrust, OnlyASignatureOfOtherBytesMayPassAgain)
+{
+    const TManifestTrust trust(maker.PublicKeyLine(), timestamps);
+    const QByteArray manifest = Catalogue();
+    const QByteArray newer = Catalogue(QString(64, u'b'));
+    EXPECT_TRUE(trust
+                    .Judge(Name, TManifestKind::Catalogue, manifest,
+                           maker.SignManifest(newer, Name, QStringLiteral("catalogue")))
+                    .mayPassAgain);
+    EXPECT_FALSE(trust.Judge(Name, TManifestKind::Catalogue, manifest, std::nullopt).mayPassAgain);
+    EXPECT_FALSE(trust
+                     .Judge(Name, TManifestKind::Catalogue, manifest,
+                            MinisignKey().SignManifest(manifest, Name, QStringLiteral("catalogue")))
+                     .mayPassAgain);
 }
 } // namespace

@@ -94,7 +94,9 @@ protected:
     // The same, with the manifest signed by `maker`.
     void PublishSigned(const std::vector<Published> &files, const test::MinisignKey &maker)
     {
-        server.Serve("/updater.xml.minisig", test::Route::Ok(maker.Sign(Publish(files))));
+        server.Serve("/updater.xml.minisig",
+                     test::Route::Ok(maker.SignManifest(Publish(files), QStringLiteral("/updater.xml"),
+                                                        QStringLiteral("catalogue"))));
     }
     void PublishManifest(const QByteArray &manifest)
     {

@@ -1,5 +1,6 @@
 #include "MinisignKey.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 
@@ -66,6 +67,24 @@ QByteArray MinisignKey::Sign(const QByteArray &content, Kind kind, const QString
         return {};
     file.close();
     return SignFile(path, kind, trustedComment);
+}
+
+QByteArray MinisignKey::SignManifest(const QByteArray &content, const QString &requestPath,
+                                     const QString &kind, std::optional<qint64> signedAt,
+                                     std::optional<qint64> expires) const
+{
+    return Sign(
+        content, Kind::Prehashed,
+        ManifestComment(requestPath, kind, signedAt.value_or(QDateTime::currentSecsSinceEpoch()), expires));
+}
+
+QString ManifestComment(const QString &requestPath, const QString &kind, qint64 signedAt,
+                        std::optional<qint64> expires)
+{
+    QString comment = QStringLiteral("timestamp:%1\tfile:%2\tkind:%3").arg(signedAt).arg(requestPath, kind);
+    if (expires)
+        comment += QStringLiteral("\texpires:%1").arg(*expires);
+    return comment;
 }
 
 } // namespace varnix::test

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace varnix::test {
 
 // A key pair made by Debian's minisign for one test (no password), and real
@@ -25,10 +27,21 @@ public:
     QByteArray Sign(const QByteArray &content, Kind kind = Kind::Prehashed,
                     const QString &trustedComment = {}) const;
 
+    // A manifest's signature as the maker's tool makes it: the comment of
+    // ManifestComment, signed at `signedAt` (now when not given).
+    QByteArray SignManifest(const QByteArray &content, const QString &requestPath, const QString &kind,
+                            std::optional<qint64> signedAt = {}, std::optional<qint64> expires = {}) const;
+
 private:
     QTemporaryDir FFolder;
     QString FPublicLine;
 };
+
+// The trusted comment the maker's tool signs a manifest with: its time,
+// its request path on its host, its kind ("catalogue", "bot" or
+// "supplement") and, when given, when it expires.
+QString ManifestComment(const QString &requestPath, const QString &kind, qint64 signedAt,
+                        std::optional<qint64> expires = {});
 
 // Runs minisign with the arguments to its end; whether it succeeded.
 bool RunMinisign(const QStringList &arguments);

@@ -26,26 +26,31 @@ TEST(DownloadJobs, AQueuedJobKeepsWhatItsFileMustBeAndWhyItIsRefused)
     EXPECT_EQ(jobs.Jobs()[1].refusal, QStringLiteral("no"));
 }
 
-TEST(DownloadJobs, QueueKeepsOneJobPerDestinationIgnoringOnlyAsciiCase)
+TEST(DownloadJobs, QueueKeepsOneJobPerDestinationAsTheFileSystemComparesNames)
 {
     struct Case {
         const char16_t *queued;
         const char16_t *other;
-        bool kept;
+        bool keptWhereCaseIsIgnored;
+        bool keptWhereCaseIsTold;
     };
     const Case cases[] = {
-        {u"/p/Scripts/Main.LUA", u"/p/scripts/main.lua", false},
-        {u"/p/a.dll", u"/p/a.dll", false},
-        {u"/p/Ärger.txt", u"/p/ärger.txt", true}, // only A to Z fold
-        {u"/p/a.dll", u"/p/a.dl", true},
-        {u"/p/one/a.dll", u"/p/two/a.dll", true},
+        {u"/p/Scripts/Main.LUA", u"/p/scripts/main.lua", false, true},
+        {u"/p/a.dll", u"/p/a.dll", false, false},
+        {u"/p/Ärger.txt", u"/p/ärger.txt", false, true},
+        {u"/p/a.dll", u"/p/a.dl", true, true},
+        {u"/p/one/a.dll", u"/p/two/a.dll", true, true},
     };
     for (const auto &c : cases) {
-        TDownloadJobList jobs;
-        jobs.Add({QStringLiteral("h1"), QStringLiteral("/u1"), QString::fromUtf16(c.queued)});
-        jobs.Add({QStringLiteral("h2"), QStringLiteral("/u2"), QString::fromUtf16(c.other)});
-        ASSERT_EQ(jobs.size(), c.kept ? 2 : 1) << QString::fromUtf16(c.other).toStdString();
-        EXPECT_EQ(jobs.Jobs().front().host, QStringLiteral("h1")); // the first one queued stays
+        for (const bool ignoreCase : {true, false}) {
+            TDownloadJobList jobs;
+            jobs.SetFileNamesIgnoreCase(ignoreCase);
+            jobs.Add({QStringLiteral("h1"), QStringLiteral("/u1"), QString::fromUtf16(c.queued)});
+            jobs.Add({QStringLiteral("h2"), QStringLiteral("/u2"), QString::fromUtf16(c.other)});
+            const bool kept = ignoreCase ? c.keptWhereCaseIsIgnored : c.keptWhereCaseIsTold;
+            ASSERT_EQ(jobs.size(), kept ? 2 : 1) << QString::fromUtf16(c.other).toStdString() << ignoreCase;
+            EXPECT_EQ(jobs.Jobs().front().host, QStringLiteral("h1")); // the first one queued stays
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "transfer/PartFiles.h"
+#include "platform/FileNameCase.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,12 +56,15 @@ TEST_F(StaleParts, GoWhenOldOrNoLongerNamedAndTakeTheirIdentitiesAlong)
     QFile(victim).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QFile::link(victim, folder.filePath(QStringLiteral("Scripts/linked.lua.download-part"))));
 
-    // Named as manifests name them; letter case as the job list compares.
-    const QStringList live{folder.filePath(QStringLiteral("SCRIPTS/a.lua")),
-                           folder.filePath(QStringLiteral("Scripts/b.lua")),
-                           folder.filePath(QStringLiteral("Scripts/orphan.lua")),
-                           folder.filePath(QStringLiteral("Scripts/linked.lua")),
-                           folder.filePath(QStringLiteral("Deep/./er/c.dll"))};
+    // Named as manifests name them; where the file system ignores letter
+    // case, the part of "SCRIPTS/a.lua" is that of "Scripts/a.lua".
+    const bool namesIgnoreCase = FileNamesIgnoreCase(folder.path());
+    const QStringList live{
+        folder.filePath(namesIgnoreCase ? QStringLiteral("SCRIPTS/a.lua") : QStringLiteral("Scripts/a.lua")),
+        folder.filePath(QStringLiteral("Scripts/b.lua")),
+        folder.filePath(QStringLiteral("Scripts/orphan.lua")),
+        folder.filePath(QStringLiteral("Scripts/linked.lua")),
+        folder.filePath(QStringLiteral("Deep/./er/c.dll"))};
     RemoveStaleParts(folder.path(), live, now);
 
     EXPECT_EQ(FilesBelow(),
