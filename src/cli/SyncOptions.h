@@ -18,8 +18,8 @@ struct TSyncOptions {
     int timeoutSeconds = 30; // without a byte before a transfer fails
 };
 
-// The options, or the text to print instead: the help (asked for) or what
-// is wrong with the command line.
+// The options, or the text to print instead: the help or the version
+// (asked for, `help` set) or what is wrong with the command line.
 struct TParsedCommandLine {
     std::optional<TSyncOptions> options;
     QString text;

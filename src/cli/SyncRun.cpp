@@ -4,6 +4,8 @@
 #include "catalogue/CatalogueFlows.h"
 #include "catalogue/ManifestTrust.h"
 #include "catalogue/ProductList.h"
+#include "catalogue/ServerDocuments.h"
+#include "cli/FailurePlace.h"
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
 #include "cli/TerminalFlowView.h"
@@ -73,7 +75,10 @@ private:
     TLocalSettings &Settings();
     // A closing sentence; the JSON summary says it instead.
     void Conclude(const QString &text);
+    // Shows an error, with the places of a transfer failure.
     void Say(const QString &error);
+    // The documents of the product's flows; without a product, of the list.
+    void Fetching(const TProduct *product);
 
     const TSyncOptions &FOptions;
     TSyncReport &FReport;
@@ -84,6 +89,7 @@ private:
     std::unique_ptr<TLocalSettings> FSettings;
     QJsonObject FSummary;
     QStringList FErrors;
+    std::vector<TServedDocument> FDocuments;
 };
 
 int TSync::Run()
@@ -238,6 +244,7 @@ int TSync::Update()
 
 void TSync::LoadProducts()
 {
+    Fetching(nullptr);
     FView.StartFlow({});
     LoadProductList(FFlow, LangId);
     EndFlow();
@@ -267,6 +274,7 @@ TProduct TSync::FindProduct()
 
 void TSync::CheckProduct(const TProduct &product)
 {
+    Fetching(&product);
     FView.StartFlow(product.name);
     const TSettingsAccess settings = [this]() -> TLocalSettings & { return Settings(); };
     if (product.tag == BotProductTag)
@@ -280,6 +288,7 @@ void TSync::CheckProduct(const TProduct &product)
 
 void TSync::DownloadProduct(const TProduct &product)
 {
+    Fetching(&product);
     FView.StartFlow(product.name);
     if (product.tag == BotProductTag)
         DownloadBotProduct(FFlow, FJobs, LangId);
@@ -317,12 +326,30 @@ void TSync::Conclude(const QString &text)
         FReport.Notice(text);
 }
 
+void TSync::Fetching(const TProduct *product)
+{
+    const TServedDocument catalogue{QStringLiteral("catalogue"), FFlow.hosts.catalogue,
+                                    CatalogueManifestPath};
+    const TServedDocument bot{QStringLiteral("bot"), FFlow.hosts.bot, BotManifestPath};
+    if (!product)
+        FDocuments = {catalogue, bot};
+    else if (product->tag == BotProductTag)
+        FDocuments = {bot, {QStringLiteral("catalogue"), FFlow.hosts.catalogue, BotSupplementPath}};
+    else
+        FDocuments = {catalogue};
+}
+
 void TSync::Say(const QString &error)
 {
     if (error.isEmpty())
         return;
-    FReport.Error(error);
-    FErrors << error;
+    // The window's text names neither host nor reason; a terminal user
+    // needs both.
+    const QStringList places =
+        FailurePlaces(error, FDocuments, std::chrono::seconds(FOptions.timeoutSeconds));
+    const QString text = places.isEmpty() ? error : error + u'\n' + places.join(u'\n');
+    FReport.Error(text);
+    FErrors << text;
 }
 } // namespace
 

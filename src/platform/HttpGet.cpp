@@ -8,6 +8,8 @@
 
 #include <QUrl>
 
+#include <system_error>
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -292,8 +294,13 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
     library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     library.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    char errorText[CURL_ERROR_SIZE] = {};
+    library.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
     const CURLcode code = library.easyPerform(curl);
+    long systemErrorNumber = 0;
+    library.easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemErrorNumber);
+    library.easySetopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     library.slistFreeAll(headers);
     Handles().Give(curl);
 
@@ -312,7 +319,14 @@ HttpOutcome HttpGet(const HttpRequest &request, HttpReceiver &receiver)
     // chunked body announces nothing, so its cut is a broken connection.
     if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
         return {};
-    return FailureOf(InternetErrorOf(code), transfer, proxy);
+    HttpOutcome failure = FailureOf(InternetErrorOf(code), transfer, proxy);
+    // The system's words where the system failed (thread-safe, unlike
+    // strerror), else the library's, which name a certificate's problem.
+    failure.reason =
+        systemErrorNumber != 0
+            ? QString::fromStdString(std::generic_category().message(static_cast<int>(systemErrorNumber)))
+            : QString::fromUtf8(errorText);
+    return failure;
 }
 
 } // namespace varnix

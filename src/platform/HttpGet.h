@@ -62,6 +62,10 @@ struct HttpOutcome {
     // The proxy a transport failure met before any answer came through it,
     // without credentials; empty when no proxy applied.
     QString proxy = {};
+    // The system's or the TLS library's own words for a transport failure
+    // ("Connection refused", "SSL certificate problem: ..."); empty when
+    // there are none.
+    QString reason = {};
 };
 
 // The transfer library's process-wide set-up (its TLS configuration among
