@@ -8,17 +8,17 @@ update host. PROGRAM, when given, receives the files of an installation that
 is partly out of date: some files current, some missing, some different.
 
 The catalogue host serves its files below files/, laid out as a program
-folder, with the updater's newest build and its helper at the top; its
-manifest is written here without hashes (but for the "0" of a file never
-compared), for varnix-publish to fill in from that folder as a maker does.
-The bot manifest's and the supplement's hashes (the CRC-32 hash text and
-sha256) are computed here, so they always match the files."""
-import hashlib
+folder, with the updater's newest build and its helper at the top. The bot
+host serves one such folder per language edition below update/zoz/, beside
+the bot manifest, and the catalogue host the editions of the bot's main
+program file below quorvatin/. Every manifest is written here as a maker
+keeps it, without hashes (but for the "0" of a file never compared), for
+varnix-publish to fill in from those folders."""
 import pathlib
 import random
 import sys
-import zlib
 from dataclasses import dataclass
+from urllib.parse import quote
 from xml.sax.saxutils import quoteattr
 
 BOT_FOLDER = "update/zoz"
@@ -27,16 +27,6 @@ LANGUAGE = "en"
 # manifest's entry for it is published, never listed, and never written into
 # the program folder, where the real program runs.
 UPDATER_FILE = "Varnix Updater.exe"
-
-
-def hash_text(data: bytes) -> str:
-    """The CRC-32 of the bytes as a signed 32-bit decimal number."""
-    crc = zlib.crc32(data)
-    return str(crc - (1 << 32) if crc >= 1 << 31 else crc)
-
-
-def sha256(data: bytes) -> str:
-    return hashlib.sha256(data).hexdigest()
 
 
 def write(path: pathlib.Path, data: bytes) -> None:
@@ -59,13 +49,10 @@ class DemoFile:
     """One published file and what the starting program folder holds of it."""
     save: str        # path as the manifest writes it
     local: str       # path below the program folder
-    url: str         # request path below the host's root (bot: below BOT_FOLDER)
+    url: str         # request path below the host's root (bot: below BOT_FOLDER), not yet encoded
     content: bytes
     start: str = "current"  # current | missing | different
     hash_zero: bool = False  # published with hash "0": never compared
-
-    def published_hash(self) -> str:
-        return "0" if self.hash_zero else hash_text(self.content)
 
     def starting_content(self):
         if self.start == "missing" or self.local == UPDATER_FILE:
@@ -92,23 +79,27 @@ def attributes(**values: str) -> str:
 MAIN_PROGRAM = binary("Quorvatin.exe en", 2 * 1024 * 1024)
 RUSSIAN_PROGRAM = binary("Quorvatin.exe ru", 2 * 1024 * 1024)
 
+def bot_file(save: str, local: str, content: bytes, start: str = "current", hash_zero=False,
+             language: str = LANGUAGE) -> DemoFile:
+    """A file of a language edition, served from that edition's folder."""
+    return DemoFile(save, local, f"{language}/{local}", content, start, hash_zero)
+
+
 BOT_FILES = [
-    DemoFile("{AppDir}/Quorvatin.exe", "Quorvatin.exe", "Quorvatin.exe", MAIN_PROGRAM, "different"),
-    DemoFile("{AppDir}/" + UPDATER_FILE, UPDATER_FILE, "VarnixUpdater.exe", b"never listed"),
-    DemoFile("{AppDir}/Data/items.db", "Data/items.db", "data/items.db", binary("items", 3 * 1024 * 1024), "different"),
-    DemoFile("{AppDir}/Data/maps/world.map", "Data/maps/world.map", "data/maps/world.map",
-             binary("world", 1536 * 1024), "missing"),
-    DemoFile("Data\\maps\\dungeons.map", "Data/maps/dungeons.map", "data/maps/dungeons.map",
-             binary("dungeons", 512 * 1024)),
-    DemoFile("{AppDir}/Scripts/Common/movement.lua", "Scripts/Common/movement.lua", "scripts/movement.lua",
-             script("Movement library", "4.2")),
-    DemoFile("{AppDir}/Scripts/Common/combat.lua", "Scripts/Common/combat.lua", "scripts/combat.lua",
-             script("Combat library", "4.2"), "missing"),
-    DemoFile("{AppDir}/Config/defaults.ini", "Config/defaults.ini", "config/defaults.ini",
-             b"[Interface]\nScale=100\n", "different", hash_zero=True),
-    DemoFile("{AppDir}/Plugins/radar.dll", "Plugins/radar.dll", "plugins/radar.dll",
-             binary("radar", 256 * 1024), "missing", hash_zero=True),
+    bot_file("{AppDir}/Quorvatin.exe", "Quorvatin.exe", MAIN_PROGRAM, "different"),
+    bot_file("{AppDir}/" + UPDATER_FILE, UPDATER_FILE, b"never listed"),
+    bot_file("{AppDir}/Data/items.db", "Data/items.db", binary("items", 3 * 1024 * 1024), "different"),
+    bot_file("{AppDir}/Data/maps/world.map", "Data/maps/world.map", binary("world", 1536 * 1024), "missing"),
+    bot_file("Data\\maps\\dungeons.map", "Data/maps/dungeons.map", binary("dungeons", 512 * 1024)),
+    bot_file("{AppDir}/Scripts/Common/movement.lua", "Scripts/Common/movement.lua", script("Movement library", "4.2")),
+    bot_file("{AppDir}/Scripts/Common/combat.lua", "Scripts/Common/combat.lua", script("Combat library", "4.2"),
+             "missing"),
+    bot_file("{AppDir}/Config/defaults.ini", "Config/defaults.ini", b"[Interface]\nScale=100\n", "different",
+             hash_zero=True),
+    bot_file("{AppDir}/Plugins/radar.dll", "Plugins/radar.dll", binary("radar", 256 * 1024), "missing",
+             hash_zero=True),
 ]
+OTHER_EDITION = bot_file("{AppDir}/Quorvatin.exe", "Quorvatin.exe", RUSSIAN_PROGRAM, language="ru")
 
 # Tabs and "|" both end a line of the news text.
 BOT_NEWS = ("Vivodarevu Ded 7.4 is out!|"
@@ -117,32 +108,37 @@ BOT_NEWS = ("Vivodarevu Ded 7.4 is out!|"
             "Full change list: https://vivodarevu.example/news/7.4")
 
 
+def never_compared(f: DemoFile, name: str) -> dict:
+    """A file never compared is marked so; varnix-publish adds every other hash."""
+    return {name: "0"} if f.hash_zero else {}
+
+
 def bot_manifest() -> bytes:
     def entry(files):
         return "\n".join(
-            f'    <FILE{"" if n == 0 else n} ' + attributes(SaveName=f.save, Hash=f.published_hash(), UrlName=f.url,
-                                                           sha256=sha256(f.content))
-            + " />" for n, f in enumerate(files))
+            f'    <FILE{"" if n == 0 else n} '
+            + attributes(SaveName=f.save, UrlName=quote(f.url), **never_compared(f, "Hash")) + " />"
+            for n, f in enumerate(files))
 
-    other_edition = [DemoFile("{AppDir}/Quorvatin.exe", "", "ru/Quorvatin.exe", RUSSIAN_PROGRAM)]
     # The news value keeps its literal tabs, as the real manifest has them:
     # the updater escapes them before loading, since an XML reader would
     # turn them into spaces.
     news = '"' + BOT_NEWS.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;") + '"'
     return (f'<?xml version="1.0" encoding="utf-8"?>\n<QuorvatinUpdate>\n'
             f'  <PR0>\n    <PName Value="Quorvatin(ru)" />\n    <PNews Value="Obnovlenie 7.4" />\n'
-            f'{entry(other_edition)}\n  </PR0>\n'
+            f'{entry([OTHER_EDITION])}\n  </PR0>\n'
             f'  <PR1>\n    <PName Value="Quorvatin({LANGUAGE})" />\n    <PNews Value={news} />\n'
             f'{entry(BOT_FILES)}\n  </PR1>\n</QuorvatinUpdate>\n').encode()
 
 
+# The editions of the bot's main program file on the catalogue host.
+EDITIONS = [("ru", RUSSIAN_PROGRAM), (LANGUAGE, MAIN_PROGRAM)]
+EDITIONS_FOLDER = "quorvatin"
+
+
 def supplement() -> bytes:
-    editions = [
-        ("ru", "Quorvatin.exe", RUSSIAN_PROGRAM, "/quorvatin/ru/Quorvatin.exe"),
-        (LANGUAGE, "Quorvatin.exe", MAIN_PROGRAM, "/quorvatin/en/Quorvatin.exe"),
-    ]
-    lines = [f"    <Edition {attributes(language=l, save=s, hash=hash_text(c), url=u, sha256=sha256(c))} />"
-             for l, s, c, u in editions]
+    lines = [f"    <Edition {attributes(language=l, save='Quorvatin.exe', url=f'/{EDITIONS_FOLDER}/{l}/Quorvatin.exe')} />"
+             for l, _ in EDITIONS]
     return ('<?xml version="1.0" encoding="utf-8"?>\n<QuorvatinUpdater>\n  <Quorvatin>\n'
             + "\n".join(lines) + "\n  </Quorvatin>\n</QuorvatinUpdater>\n").encode()
 
@@ -194,9 +190,7 @@ UPDATE_FILES = [UPDATER_FILE, "updater.exe"]
 
 
 def catalogue_entry(f: DemoFile) -> str:
-    # A file never compared is marked so; varnix-publish adds every other hash.
-    never_compared = {"hash": "0"} if f.hash_zero else {}
-    return f"      <File {attributes(save=f.save, url=f.url, **never_compared)} />"
+    return f"      <File {attributes(save=f.save, url=quote(f.url), **never_compared(f, 'hash'))} />"
 
 
 def catalogue_manifest() -> bytes:
@@ -225,12 +219,11 @@ def write_servers(root: pathlib.Path) -> None:
     catalogue = root / "catalogue"
     bot = root / "bot" / BOT_FOLDER
     write(bot / "updater.xml", bot_manifest())
-    for f in BOT_FILES:
+    for f in BOT_FILES + [OTHER_EDITION]:
         write(bot_served_path(root, f), f.content)
-    write(bot / "ru" / "Quorvatin.exe", RUSSIAN_PROGRAM)
     write(catalogue / "quorvatinUpdater.xml", supplement())
-    write(catalogue / "quorvatin" / "en" / "Quorvatin.exe", MAIN_PROGRAM)
-    write(catalogue / "quorvatin" / "ru" / "Quorvatin.exe", RUSSIAN_PROGRAM)
+    for language, content in EDITIONS:
+        write(catalogue / EDITIONS_FOLDER / language / "Quorvatin.exe", content)
     write(catalogue / "updater.xml", catalogue_manifest())
     for product in PRODUCTS:
         for f in product.files:

@@ -1,4 +1,4 @@
-# Sourced by scripts/demo and scripts/screenshots: publishes the catalogue of
+# Sourced by scripts/demo and scripts/screenshots: publishes the manifests of
 # the demo content in $run/content (written by demo/generate.py) as its maker
 # does, serves both hosts on free loopback ports, points the updater at them
 # and stops them (and whatever joins $pids) on exit.
@@ -16,13 +16,26 @@ place_demo_builds() {
   cp "$1/varnix-update-helper" "$demo_release/updater.exe"
 }
 
-# Writes the hashes of every file of the release folder into the catalogue
-# manifest with varnix-publish from the bin folder $1, and signs it with the
-# minisign secret key $2 when one is given.
+# Writes the hashes of every file of the catalogue's release folder into
+# the catalogue manifest with varnix-publish from the bin folder $1, and
+# signs it with the minisign secret key $2 when one is given.
 publish_demo_catalogue() {
-  local publish=("$1/varnix-publish" --url-prefix /files/)
+  local publish=("$1/varnix-publish" catalogue --url-prefix /files/)
   [ -z "${2:-}" ] || publish+=(--sign "$2")
   "${publish[@]}" "$demo_release" "$run/content/catalogue/updater.xml" >/dev/null
+}
+
+# Publishes all three manifests as publish_demo_catalogue does: the bot
+# manifest from the bot host's folder of language editions (the folder of
+# the manifest), the supplement from the catalogue host's editions of the
+# bot's main program file.
+publish_demo_manifests() {
+  local sign=()
+  [ -z "${2:-}" ] || sign=(--sign "$2")
+  "$1/varnix-publish" bot "${sign[@]}" "$run/content/bot/update/zoz" "$run/content/bot/update/zoz/updater.xml" >/dev/null
+  "$1/varnix-publish" supplement --url-prefix /quorvatin/ "${sign[@]}" "$run/content/catalogue/quorvatin" \
+    "$run/content/catalogue/quorvatinUpdater.xml" >/dev/null
+  publish_demo_catalogue "$@"
 }
 
 start_demo_servers() {

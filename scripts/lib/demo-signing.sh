@@ -3,7 +3,7 @@
 # updater is built with that key, so that it reads only manifests signed
 # with it.
 
-# The secret key, which varnix-publish signs the catalogue with.
+# The secret key, which varnix-publish signs every manifest with.
 demo_key="$run/keys/demo.key"
 
 # Makes the key pair in $run/keys and prints the public key line.
@@ -11,16 +11,6 @@ make_demo_key() {
   mkdir -p "$run/keys"
   minisign -G -W -p "$run/keys/demo.pub" -s "$demo_key" >/dev/null
   tail -n 1 "$run/keys/demo.pub"
-}
-
-# Signs the bot manifest and the bot supplement of $run/content, whose
-# hashes demo/generate.py writes; each signature is published beside its
-# manifest. varnix-publish publishes and signs the catalogue manifest.
-sign_bot_manifests() {
-  local manifest
-  for manifest in catalogue/quorvatinUpdater.xml bot/update/zoz/updater.xml; do
-    minisign -S -s "$demo_key" -m "$run/content/$manifest" >/dev/null
-  done
 }
 
 # Builds the updater, its helper, varnix-sync and varnix-publish into

@@ -1,5 +1,7 @@
 #include "cli/SyncOptions.h"
 
+#include "Version.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -32,6 +34,7 @@ struct TSyncParser {
                        "(default: the preferences file's, else no limit)."),
         QStringLiteral("rate")};
     QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
 
     TSyncParser()
     {
@@ -113,6 +116,8 @@ TParsedCommandLine ParseSyncCommandLine(const QStringList &arguments, const QStr
         return {std::nullopt, sync.parser.errorText()};
     if (sync.parser.isSet(sync.help))
         return {std::nullopt, sync.parser.helpText(), true};
+    if (sync.parser.isSet(sync.version))
+        return {std::nullopt, QStringLiteral("varnix-sync %1\n").arg(QStringLiteral(VARNIX_VERSION)), true};
     const QStringList positional = sync.parser.positionalArguments();
     int timeoutSeconds = 0;
     if (const QString fault = Fault(sync, positional, timeoutSeconds); !fault.isEmpty())

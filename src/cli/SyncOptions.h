@@ -22,8 +22,8 @@ struct TSyncOptions {
     std::optional<qint64> limitRate = std::nullopt;
 };
 
-// The options, or the text to print instead: the help (asked for) or what
-// is wrong with the command line.
+// The options, or the text to print instead: the help or the version
+// (asked for, `help` set) or what is wrong with the command line.
 struct TParsedCommandLine {
     std::optional<TSyncOptions> options;
     QString text;

@@ -3,6 +3,7 @@
 #include "bot/BotFlows.h"
 #include "catalogue/CatalogueFlows.h"
 #include "catalogue/ProductList.h"
+#include "cli/FailurePlace.h"
 #include "cli/SyncOptions.h"
 #include "cli/SyncReport.h"
 #include "cli/TerminalFlowView.h"
@@ -10,6 +11,7 @@
 #include "manifest/BotManifests.h"
 #include "manifest/ManifestTrust.h"
 #include "manifest/ReadManifests.h"
+#include "manifest/ServerDocuments.h"
 #include "platform/FolderLock.h"
 #include "platform/HttpGet.h"
 #include "platform/StopSignals.h"
@@ -58,8 +60,12 @@ class TSync {
 public:
     TSync(const TSyncOptions &options, TSyncReport &report)
         : FOptions(options), FReport(report), FView(report, options.all),
-          FFetch(FView, SettingsOf(options)), FFlow{FView, FFetch, ServerHosts::FromBuildAndEnvironment(),
-                                                    BuiltInManifestKey(), SettingsOf(options), &FReadManifests,
+          FFetch(FView, SettingsOf(options)), FFlow{FView,
+                                                    FFetch,
+                                                    ServerHosts::FromBuildAndEnvironment(),
+                                                    BuiltInManifestKey(),
+                                                    SettingsOf(options),
+                                                    &FReadManifests,
                                                     options.verify}
     {
     }
@@ -80,7 +86,10 @@ private:
     TLocalSettings &Settings();
     // A closing sentence; the JSON summary says it instead.
     void Conclude(const QString &text);
+    // Shows an error, with the places of a transfer failure.
     void Say(const QString &error);
+    // The documents of the product's flows; without a product, of the list.
+    void Fetching(const TProduct *product);
 
     const TSyncOptions &FOptions;
     TSyncReport &FReport;
@@ -93,6 +102,7 @@ private:
     std::unique_ptr<TLocalSettings> FSettings;
     QJsonObject FSummary;
     QStringList FErrors;
+    std::vector<TServedDocument> FDocuments;
 };
 
 int TSync::Run()
@@ -247,6 +257,7 @@ int TSync::Update()
 
 void TSync::LoadProducts()
 {
+    Fetching(nullptr);
     FView.StartFlow({});
     LoadProductList(FFlow, LangId);
     EndFlow();
@@ -287,6 +298,7 @@ TProduct TSync::FindProduct()
 
 void TSync::CheckProduct(const TProduct &product)
 {
+    Fetching(&product);
     FView.StartFlow(product.name);
     const TSettingsAccess settings = [this]() -> TLocalSettings & { return Settings(); };
     if (product.tag == BotProductTag)
@@ -300,6 +312,7 @@ void TSync::CheckProduct(const TProduct &product)
 
 void TSync::DownloadProduct(const TProduct &product)
 {
+    Fetching(&product);
     FView.StartFlow(product.name);
     if (product.tag == BotProductTag)
         DownloadBotProduct(FFlow, FJobs, LangId);
@@ -337,12 +350,30 @@ void TSync::Conclude(const QString &text)
         FReport.Notice(text);
 }
 
+void TSync::Fetching(const TProduct *product)
+{
+    const TServedDocument catalogue{QStringLiteral("catalogue"), FFlow.hosts.catalogue,
+                                    CatalogueManifestPath};
+    const TServedDocument bot{QStringLiteral("bot"), FFlow.hosts.bot, BotManifestPath};
+    if (!product)
+        FDocuments = {catalogue, bot};
+    else if (product->tag == BotProductTag)
+        FDocuments = {bot, {QStringLiteral("catalogue"), FFlow.hosts.catalogue, BotSupplementPath}};
+    else
+        FDocuments = {catalogue};
+}
+
 void TSync::Say(const QString &error)
 {
     if (error.isEmpty())
         return;
-    FReport.Error(error);
-    FErrors << error;
+    // The window's text names neither host nor reason; a terminal user
+    // needs both.
+    const QStringList places =
+        FailurePlaces(error, FDocuments, std::chrono::seconds(FOptions.timeoutSeconds));
+    const QString text = places.isEmpty() ? error : error + u'\n' + places.join(u'\n');
+    FReport.Error(text);
+    FErrors << text;
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <system_error>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -164,6 +165,8 @@ struct Transfer final : TLoopTransfer {
     bool locationPresent = false;
     bool headersDelivered = false;
     bool statusLineSeen = false;
+    // The library's words for a failure, which name a certificate's problem.
+    char errorText[CURL_ERROR_SIZE] = {};
     // Bytes of heads and bodies, and when they last grew.
     qint64 received = 0;
     qint64 lastReceived = 0;
@@ -290,7 +293,15 @@ HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
     // chunked body announces nothing, so its cut is a broken connection.
     if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
         return {};
-    return FailureOf(InternetErrorOf(code), transfer);
+    HttpOutcome failure = FailureOf(InternetErrorOf(code), transfer);
+    // The system's words where the system failed (thread-safe, unlike
+    // strerror), else the library's.
+    long systemErrorNumber = 0;
+    Curl()->easyGetinfo(transfer.curl, CURLINFO_OS_ERRNO, &systemErrorNumber);
+    failure.reason = systemErrorNumber != 0
+                         ? QString::fromStdString(std::generic_category().message(static_cast<int>(systemErrorNumber)))
+                         : QString::fromUtf8(transfer.errorText);
+    return failure;
 }
 } // namespace
 
@@ -354,6 +365,7 @@ void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
     library.easySetopt(curl, CURLOPT_HEADERDATA, transfer.get());
     library.easySetopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     library.easySetopt(curl, CURLOPT_WRITEDATA, transfer.get());
+    library.easySetopt(curl, CURLOPT_ERRORBUFFER, transfer->errorText);
     transfer_loop::Start(std::move(transfer), request.host);
 }
 

@@ -68,6 +68,10 @@ struct HttpOutcome {
     // The setting the transfer library refused, which the transfer cannot
     // do without (its protocols, the certificate check); empty when none.
     QString refusedSetting = {};
+    // The system's or the TLS library's own words for a transport failure
+    // ("Connection refused", "SSL certificate problem: ..."); empty when
+    // there are none.
+    QString reason = {};
 };
 
 // The fewest bytes a second that keep a transfer from failing as stalled.

@@ -1,98 +1,88 @@
 #include "CataloguePublication.h"
 
+#include "EntryPublication.h"
+#include "PublishXml.h"
 #include "ReleaseFolder.h"
-#include "manifest/CatalogueManifest.h"
-#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 
-#include <QSet>
+#include <QUrl>
 
 #include <pugixml.hpp>
-#include <vector>
 
 namespace varnix {
 
 namespace {
-// An entry and the file it stands for.
-struct TEntryFile {
-    pugi::xml_node entry;
-    QString localPath;
-    QString name; // as the report names it
-    // A product file's hash "0" says "never compare" and stays; an update
-    // entry's hash is always compared.
-    bool keepsHash = false;
-};
+// The file names that give an update entry its role: the updater's new
+// build and its helper. The updater tells them apart by the url's text.
+const QString UpdateFileNames[] = {QStringLiteral("Varnix Updater.exe"), QStringLiteral("updater.exe")};
 
-void SetAttribute(pugi::xml_node entry, const char *name, const QString &value)
+bool IsUpdateFileName(const QString &name)
 {
-    pugi::xml_attribute attribute = entry.attribute(name);
-    if (!attribute)
-        attribute = entry.append_attribute(name);
-    attribute.set_value(value.toUtf8().constData());
+    return std::any_of(std::begin(UpdateFileNames), std::end(UpdateFileNames),
+                       [&name](const QString &role) { return role.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// Every entry with its file's local path; a path that leaves the folder
-// raises before anything is changed.
+// The file name an update entry's url ends in, after its last "/", "\" or ":".
+QString UpdateFileName(const QString &url)
+{
+    const auto separator = std::find_if(url.crbegin(), url.crend(),
+                                        [](QChar c) { return c == u'/' || c == u'\\' || c == u':'; });
+    return QUrl::fromPercentEncoding(url.sliced(url.crend() - separator).toUtf8());
+}
+
+pugi::xml_node ProductsOf(const pugi::xml_document &manifest)
+{
+    const pugi::xml_node products = manifest.document_element().child("Products");
+    if (!products)
+        throw TError(QStringLiteral("Manifest format error: element \"Products\" is missing"));
+    return products;
+}
+
 std::vector<TEntryFile> EntryFiles(const pugi::xml_document &manifest, const TReleaseFolder &release)
 {
     std::vector<TEntryFile> entries;
-    for (const pugi::xml_node entry : ChildElements(manifest.document_element().child("Updater"))) {
-        const QString name = UpdateFileName(RequiredAttribute(entry, "url"));
+    for (const pugi::xml_node entry : Elements(manifest.document_element().child("Updater"))) {
+        const QString name = UpdateFileName(NeededAttribute(entry, "url"));
         const std::optional<QString> local = release.LocalPath(name);
         if (!local)
             throw TError(
                 QStringLiteral("The update entry for \"%1\" names no file the updater can write.").arg(name));
-        entries.push_back({entry, *local, name, false});
+        entries.push_back({entry, &UpdateEntryKind, *local, name});
     }
-    for (const pugi::xml_node product : ChildElements(ProductsElement(manifest))) {
-        for (const pugi::xml_node entry : ChildElements(product)) {
-            const QString save = RequiredAttribute(entry, "save");
-            const std::optional<QString> local = CatalogueFileLocalPath(entry, release.Path());
+    for (const pugi::xml_node product : Elements(ProductsOf(manifest))) {
+        for (const pugi::xml_node entry : Elements(product)) {
+            const QString save = NeededAttribute(entry, "save");
+            const std::optional<QString> local = release.LocalPath(save);
             if (!local)
                 throw TError(
                     QStringLiteral("The entry with save=\"%1\" leads out of the release folder.").arg(save));
-            entries.push_back({entry, *local, save, AttributeEquals(entry, "hash", QStringLiteral("0"))});
+            entries.push_back({entry, &CatalogueFileKind, *local, save});
         }
     }
     return entries;
 }
 
-// The manifest's own layout is kept: a new element goes on a line of its own
-// with its last sibling's indentation, and a dropped one takes its line along.
-pugi::xml_node AppendElement(pugi::xml_node parent, const char *name)
-{
-    const pugi::xml_node closingSpace = parent.last_child();
-    if (closingSpace.type() != pugi::node_pcdata)
-        return parent.append_child(name);
-    const pugi::xml_node element = parent.insert_child_before(name, closingSpace);
-    const pugi::xml_node indentation = element.previous_sibling().previous_sibling();
-    if (indentation.type() == pugi::node_pcdata)
-        parent.insert_copy_before(indentation, element);
-    return element;
-}
-
-void RemoveElement(pugi::xml_node element)
-{
-    pugi::xml_node parent = element.parent();
-    if (const pugi::xml_node indentation = element.previous_sibling();
-        indentation.type() == pugi::node_pcdata)
-        parent.remove_child(indentation);
-    parent.remove_child(element);
-}
-
 pugi::xml_node ProductNamed(const pugi::xml_document &manifest, const QString &name)
 {
-    const pugi::xml_node products = ProductsElement(manifest);
-    for (const pugi::xml_node product : ChildElements(products)) {
-        if (AttributeEquals(product, "name", name))
+    pugi::xml_node products = ProductsOf(manifest);
+    for (const pugi::xml_node product : Elements(products)) {
+        if (AttributeValue(product, "name") == name)
             return product;
     }
-    pugi::xml_node product = AppendElement(products, "Product");
+    pugi::xml_node product = products.append_child("Product");
     // The updater asks for its catalogue in this language only.
     SetAttribute(product, "language", QStringLiteral("en"));
     SetAttribute(product, "name", name);
     SetAttribute(product, "info", QString());
     return product;
+}
+
+pugi::xml_node UpdaterOf(const pugi::xml_document &manifest)
+{
+    pugi::xml_node root = manifest.document_element();
+    if (const pugi::xml_node updater = root.child("Updater"))
+        return updater;
+    return root.insert_child_before("Updater", ProductsOf(manifest));
 }
 } // namespace
 
@@ -101,45 +91,26 @@ TPublicationReport PublishCatalogue(pugi::xml_document &manifest, const TRelease
 {
     // Everything is read and checked first, so that a failure leaves the
     // document as it was.
-    const std::vector<TEntryFile> entries = EntryFiles(manifest, release);
-    std::vector<std::optional<TFileHashes>> hashes;
-    for (const TEntryFile &file : entries)
-        hashes.push_back(release.Hashes(file.localPath));
-    QSet<QString> published;
-    for (const TEntryFile &file : entries)
-        published.insert(file.localPath);
+    const TEntryPlan plan = PlanEntries(EntryFiles(manifest, release), release);
+    const QString prefix = request.urlPrefix.value_or(QStringLiteral("/"));
     TPublicationReport report;
-    std::vector<std::pair<QString, TFileHashes>> newFiles;
-    for (auto file = release.Files().cbegin(); file != release.Files().cend(); ++file) {
-        if (published.contains(file.key()))
-            continue;
-        if (request.product.isEmpty())
-            report.leftOut << file.value();
-        else if (const std::optional<TFileHashes> fileHashes = release.Hashes(file.key()))
-            newFiles.emplace_back(file.value(), *fileHashes);
-    }
-
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TEntryFile &file = entries[i];
-        if (!hashes[i]) {
-            (request.prune ? report.pruned : report.missing) << file.name;
-            if (request.prune)
-                RemoveElement(file.entry);
-            continue;
-        }
-        if (!file.keepsHash)
-            SetAttribute(file.entry, "hash", hashes[i]->hash);
-        SetAttribute(file.entry, "sha256", hashes[i]->sha256);
-        report.updated << file.name;
-    }
-    for (const auto &[path, fileHashes] : newFiles) {
-        pugi::xml_node entry = AppendElement(ProductNamed(manifest, request.product), "File");
-        SetAttribute(entry, "save", path);
-        SetAttribute(entry, "hash", fileHashes.hash);
-        SetAttribute(entry, "sha256", fileHashes.sha256);
-        SetAttribute(entry, "url", request.urlPrefix + path);
-        report.added << path;
-    }
+    ApplyPlan(
+        plan, request.prune,
+        [&](const QString &path) -> std::pair<pugi::xml_node, const TEntryKind *> {
+            if (!path.contains(u'/') && IsUpdateFileName(path)) {
+                pugi::xml_node entry = UpdaterOf(manifest).append_child("File");
+                // Written as it is: the updater finds the role by this text.
+                SetAttribute(entry, "url", prefix + path);
+                return {entry, &UpdateEntryKind};
+            }
+            if (request.product.isEmpty())
+                return {};
+            pugi::xml_node entry = ProductNamed(manifest, request.product).append_child("File");
+            SetAttribute(entry, "save", path);
+            SetAttribute(entry, "url", FileUrl(prefix, path));
+            return {entry, &CatalogueFileKind};
+        },
+        {}, report);
     return report;
 }
 

@@ -1,70 +1,134 @@
 #include "ManifestPublisher.h"
 
-#include "ManifestSigning.h"
+#include "CataloguePublication.h"
+#include "EditionPublication.h"
+#include "PublishXml.h"
 #include "ReleaseFolder.h"
-#include "manifest/ManifestTrust.h"
-#include "manifest/ManifestXml.h"
+#include "manifest/ServerDocuments.h"
 #include "platform/TError.h"
 #include "platform/WholeFileReplacement.h"
-#include "transfer/ServerText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <optional>
 #include <pugixml.hpp>
-#include <sstream>
 
 namespace varnix {
 
 namespace {
-// Comments, declaration and layout are read too, and attribute values keep
-// their tabs and line breaks, so that what is not published stays as it was.
-constexpr unsigned KeepingParse = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_wconv_attribute;
+constexpr qint64 SecondsPerDay = 24 * 60 * 60;
 
-QByteArray ReadManifest(const QString &path)
+QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+pugi::xml_document StartingDocument(TManifestKind kind, const QString &manifestPath,
+                                    const TPublicationRequest &request)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TError(QStringLiteral("Cannot read the manifest \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return file.readAll();
+    if (QFileInfo::exists(manifestPath))
+        return ReadManifestFile(manifestPath);
+    if (kind == TManifestKind::Catalogue && request.product.isEmpty())
+        throw TError(QStringLiteral("There is no manifest \"%1\"; name the product its files join with "
+                                    "--product to make it.")
+                         .arg(Native(manifestPath)));
+    const char *empty = kind == TManifestKind::Catalogue ? EmptyCatalogue
+                        : kind == TManifestKind::Bot     ? EmptyBotManifest
+                                                         : EmptySupplement;
+    return ParseManifestText(empty, manifestPath);
 }
 
-// The parser keeps no line breaks between the declaration, comments and the
-// document element; each goes on a line of its own.
-QByteArray Text(const pugi::xml_document &manifest)
+TPublicationReport PublishInto(TManifestKind kind, pugi::xml_document &manifest, const QString &releaseFolder,
+                               const QStringList &excluded, const TPublicationRequest &request)
 {
-    std::ostringstream text;
-    for (const pugi::xml_node node : manifest.children()) {
-        node.print(text, "", pugi::format_raw, pugi::encoding_utf8);
-        text << '\n';
-    }
-    return QByteArray::fromStdString(text.str());
+    if (kind == TManifestKind::Catalogue)
+        return PublishCatalogue(manifest, TReleaseFolder(releaseFolder, excluded), request);
+    TEditionRelease release{releaseFolder, {}, {}};
+    release.editions = TReleaseFolder::Editions(releaseFolder, excluded, release.loose);
+    return kind == TManifestKind::Bot ? PublishBotManifest(manifest, release, request)
+                                      : PublishSupplement(manifest, release, request);
+}
+
+QByteArray Signature(TManifestKind kind, const TSigning &signing, const TPublicationReport &report,
+                     const QByteArray &published)
+{
+    if (!report.incomplete.isEmpty())
+        throw TError(QStringLiteral("Not signed: these entries have no sha256 or size, as their files are "
+                                    "gone, and every keyed updater would refuse the manifest: %1. "
+                                    "--prune drops them.")
+                         .arg(report.incomplete.join(QStringLiteral(", "))));
+    TSignedStatement statement{QDateTime::currentSecsSinceEpoch(), RequestPath(kind), KindName(kind), {}};
+    if (signing.expiresDays)
+        statement.expires = statement.timestamp + *signing.expiresDays * SecondsPerDay;
+    return MinisignSignature(signing.key, TrustedComment(statement), published);
+}
+
+QByteArray FileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
 
-TPublicationReport PublishManifest(const QString &releaseFolder, const QString &manifestPath,
-                                   const TPublicationRequest &request, const QString &secretKeyFile)
+QString KindName(TManifestKind kind)
 {
-    const QString signaturePath = SignaturePath(manifestPath);
-    const TReleaseFolder release(releaseFolder, {manifestPath, signaturePath});
-    pugi::xml_document manifest;
-    try {
-        manifest = ParseManifest(DecodeServerText(ReadManifest(manifestPath)), KeepingParse);
-    } catch (const TError &error) {
-        throw TError(QStringLiteral("The manifest \"%1\" cannot be read: %2")
-                         .arg(QDir::toNativeSeparators(manifestPath), error.Message()));
+    switch (kind) {
+    case TManifestKind::Catalogue: return QStringLiteral("catalogue");
+    case TManifestKind::Bot: return QStringLiteral("bot");
+    case TManifestKind::Supplement: break;
     }
-    const TPublicationReport report = PublishCatalogue(manifest, release, request);
-    const QByteArray published = Text(manifest);
-    std::optional<QByteArray> signature;
-    if (!secretKeyFile.isEmpty())
-        signature = MinisignSignature(secretKeyFile, QFileInfo(manifestPath).fileName(), published);
+    return QStringLiteral("supplement");
+}
+
+QString RequestPath(TManifestKind kind)
+{
+    switch (kind) {
+    case TManifestKind::Catalogue: return CatalogueManifestPath;
+    case TManifestKind::Bot: return BotManifestPath;
+    case TManifestKind::Supplement: break;
+    }
+    return BotSupplementPath;
+}
+
+std::optional<TManifestKind> KindOfDocument(const pugi::xml_document &manifest)
+{
+    const pugi::xml_node root = manifest.document_element();
+    if (root.child("Products"))
+        return TManifestKind::Catalogue;
+    if (root.child("Quorvatin"))
+        return TManifestKind::Supplement;
+    if (root.child("PR0"))
+        return TManifestKind::Bot;
+    return std::nullopt;
+}
+
+QString SignatureFileOf(const QString &manifestPath) { return manifestPath + QStringLiteral(".minisig"); }
+
+TPublicationReport PublishDocument(TManifestKind kind, pugi::xml_document &manifest,
+                                   const QString &releaseFolder, const QString &manifestPath,
+                                   const TPublicationRequest &request)
+{
+    if (const std::optional<TManifestKind> found = KindOfDocument(manifest); found && *found != kind)
+        throw TError(QStringLiteral("The manifest \"%1\" is a %2 manifest, not a %3 manifest.")
+                         .arg(Native(manifestPath), KindName(*found), KindName(kind)));
+    return PublishInto(kind, manifest, releaseFolder, {manifestPath, SignatureFileOf(manifestPath)}, request);
+}
+
+TPublicationReport PublishManifest(TManifestKind kind, const QString &releaseFolder,
+                                   const QString &manifestPath, const TPublicationRequest &request,
+                                   const std::optional<TSigning> &signing)
+{
+    const QString signaturePath = SignatureFileOf(manifestPath);
+    pugi::xml_document manifest = StartingDocument(kind, manifestPath, request);
+    const TPublicationReport report = PublishDocument(kind, manifest, releaseFolder, manifestPath, request);
+    const QByteArray published = ManifestText(manifest);
+    if (signing) {
+        const QByteArray signature = Signature(kind, *signing, report, published);
+        ReplaceWholeFile(signaturePath, signature);
+    } else if (FileContent(manifestPath) == published) {
+        // Nothing changed: the file keeps its time too.
+        return report;
+    }
     ReplaceWholeFile(manifestPath, published);
-    if (signature)
-        ReplaceWholeFile(signaturePath, *signature);
     return report;
 }
 

@@ -39,6 +39,14 @@ TReleaseFolder::TReleaseFolder(const QString &folder, const QStringList &exclude
     }
 }
 
+TReleaseFolder TReleaseFolder::Absent(const QString &folder)
+{
+    TReleaseFolder absent;
+    absent.FPath = QFileInfo(folder).absoluteFilePath();
+    absent.FCanonicalPath = absent.FPath;
+    return absent;
+}
+
 std::optional<QString> TReleaseFolder::LocalPath(const QString &manifestPath) const
 {
     return ManifestLocalPath(manifestPath, FPath);
@@ -58,7 +66,27 @@ std::optional<TFileHashes> TReleaseFolder::Hashes(const QString &localPath) cons
     const std::optional<QString> sha256 = FileSha256(localPath);
     if (!sha256)
         return std::nullopt;
-    return TFileHashes{FileHashText(localPath), *sha256};
+    return TFileHashes{FileHashText(localPath), *sha256, file.size()};
+}
+
+std::map<QString, TReleaseFolder> TReleaseFolder::Editions(const QString &folder, const QStringList &excluded,
+                                                           QStringList &loose)
+{
+    if (!QFileInfo(folder).isDir())
+        throw TError(QStringLiteral("The release folder %1 does not exist.").arg(Native(folder)));
+    QStringList skipped;
+    for (const QString &path : excluded)
+        skipped << QFileInfo(path).absoluteFilePath();
+    std::map<QString, TReleaseFolder> editions;
+    const QDir root(folder);
+    for (const QFileInfo &entry :
+         root.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.isDir())
+            editions.emplace(entry.fileName(), TReleaseFolder(entry.absoluteFilePath(), excluded));
+        else if (!skipped.contains(entry.absoluteFilePath()))
+            loose << entry.fileName();
+    }
+    return editions;
 }
 
 } // namespace varnix

@@ -3,15 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 namespace varnix {
 
 // What a manifest entry says of a file's content: the hash text the updater
-// compares and the SHA-256 it verifies downloads with.
+// compares, the SHA-256 it verifies downloads with and the size in bytes.
 struct TFileHashes {
     QString hash;
     QString sha256;
+    qint64 size = 0;
 };
 
 // The folder a maker publishes from, laid out as the program folder is. Its
@@ -25,6 +27,10 @@ public:
     // when the folder does not exist, or when a file's path is one the
     // updater would refuse.
     TReleaseFolder(const QString &folder, const QStringList &excluded);
+
+    // A folder that does not exist, with no files: every entry of an
+    // edition whose folder is gone is missing.
+    static TReleaseFolder Absent(const QString &folder);
 
     const QString &Path() const { return FPath; }
 
@@ -41,7 +47,16 @@ public:
     // separated, relative to the folder).
     const QMap<QString, QString> &Files() const { return FFiles; }
 
+    // The folders directly below, by name: one folder per language
+    // edition, each laid out as the program folder; `excluded` as above.
+    // The files lying directly in the folder belong to no edition and are
+    // named in `loose`.
+    static std::map<QString, TReleaseFolder> Editions(const QString &folder, const QStringList &excluded,
+                                                      QStringList &loose);
+
 private:
+    TReleaseFolder() = default;
+
     QString FPath;
     QString FCanonicalPath;
     QMap<QString, QString> FFiles;

@@ -1,4 +1,5 @@
 #include "SyncProducts.h"
+#include "support/ClosedPort.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -162,7 +163,7 @@ TEST_F(SyncProducts, AnUnknownProductIsRefusedWithTheKnownOnes)
     EXPECT_EQ(Read("Scripts/b.lua"), "old b");
 }
 
-TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
+TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusTextAndTheHostAndReason)
 {
     const QString down =
         QStringLiteral("Status: error while checking for updates (System Error.  Code: 12029.\n"
@@ -173,19 +174,28 @@ TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
         bool botUp;
         QStringList arguments;
         QString output;
+        QString place;
     };
+    const QString refused = QStringLiteral("cannot reach %1 host %2: Connection refused\n");
     const Case cases[] = {
         {"catalogue down: the bot is still listed",
          false,
          true,
          {QStringLiteral("products")},
-         QStringLiteral("Quorvatin(en)\n")},
+         QStringLiteral("Quorvatin(en)\n"),
+         refused.arg(QStringLiteral("catalogue"), ClosedHost())},
         {"catalogue down: its product is not unknown",
          false,
          true,
          {QStringLiteral("check"), QStringLiteral("Harvest")},
-         QString()},
-        {"bot host down: nothing is listed", true, false, {QStringLiteral("products")}, QString()},
+         QString(),
+         refused.arg(QStringLiteral("catalogue"), ClosedHost())},
+        {"bot host down: nothing is listed",
+         true,
+         false,
+         {QStringLiteral("products")},
+         QString(),
+         refused.arg(QStringLiteral("bot"), ClosedHost())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +204,7 @@ TEST_F(SyncProducts, AServerThatIsDownFailsWithTheWindowsStatusText)
         const SyncResult result = sync.Run(c.arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.errors, down);
+        EXPECT_EQ(result.errors, down + c.place);
     }
 }
 

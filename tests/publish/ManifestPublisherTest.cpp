@@ -8,6 +8,7 @@
 #include "support/MinisignKey.h"
 #include "support/QtPrinting.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,12 @@ protected:
 
     QString Release(const QString &path) const { return release.filePath(path); }
 
+    TPublicationReport Publish(const TPublicationRequest &request,
+                               const std::optional<TSigning> &signing = std::nullopt) const
+    {
+        return PublishManifest(TManifestKind::Catalogue, release.path(), manifestPath, request, signing);
+    }
+
     pugi::xml_document Manifest() const { return ParseManifest(QString::fromUtf8(ReadAll(manifestPath))); }
 
     // Every entry, as the updater reads it: local path below `folder` (or
@@ -129,8 +136,9 @@ protected:
 
 TEST_F(ManifestPublisher, WritesTheHashesTheUpdaterComputesAndAddsNewFiles)
 {
-    const TPublicationReport report = PublishManifest(
-        release.path(), manifestPath, {QStringLiteral("Planner"), false, QStringLiteral("/files/")});
+    const TPublicationReport report =
+        PublishManifest(TManifestKind::Catalogue, release.path(), manifestPath,
+                        {QStringLiteral("Planner"), false, QStringLiteral("/files/")});
     EXPECT_EQ(report.added, QStringList{QStringLiteral("Plugins/radar.dll")});
     EXPECT_EQ(report.updated.size(), 5);
     EXPECT_EQ(
@@ -160,11 +168,12 @@ TEST_F(ManifestPublisher, WritesTheHashesTheUpdaterComputesAndAddsNewFiles)
 
 TEST_F(ManifestPublisher, AChangedFileChangesExactlyItsEntry)
 {
-    PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner")});
+    Publish({QStringLiteral("Planner")});
     const QString installed = Install();
     const QStringList before = Entries(release.path());
+    const QByteArrayList linesBefore = ReadAll(manifestPath).split('\n');
     WriteAll(Release(QStringLiteral("Plugins/radar.dll")), "radar 2");
-    PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner")});
+    Publish({QStringLiteral("Planner")});
     const QStringList after = Entries(release.path());
     ASSERT_EQ(after.size(), before.size());
     QStringList changed;
@@ -175,26 +184,120 @@ TEST_F(ManifestPublisher, AChangedFileChangesExactlyItsEntry)
     EXPECT_EQ(changed, QStringList{Expected(QStringLiteral("Plugins/radar.dll"),
                                             Release(QStringLiteral("Plugins/radar.dll")))});
     EXPECT_EQ(Listed(installed), QStringList{QStringLiteral("Plugins/radar.dll")});
+    // In the file, exactly that entry's line changed.
+    const QByteArrayList linesAfter = ReadAll(manifestPath).split('\n');
+    ASSERT_EQ(linesAfter.size(), linesBefore.size());
+    QByteArrayList changedLines;
+    for (qsizetype i = 0; i < linesAfter.size(); ++i) {
+        if (linesAfter[i] != linesBefore[i])
+            changedLines << linesAfter[i].trimmed();
+    }
+    ASSERT_EQ(changedLines.size(), 1);
+    EXPECT_TRUE(changedLines[0].startsWith("<File save=\"Plugins/radar.dll\" hash=\""))
+        << changedLines[0].toStdString();
+}
+
+TEST_F(ManifestPublisher, WritesOneEntryPerLineInAFixedOrderAndNoChangeTwice)
+{
+    WriteAll(manifestPath, "<Catalogue><Products><Product name=\"Planner\" language=\"en\" info=\"\">"
+                           "<File note=\"kept\" url=\"/p.lua\" hash=\"1\" save=\"Scripts/planner.lua\"/>"
+                           "</Product></Products></Catalogue>");
+    Publish({QStringLiteral("Planner")});
+    const QByteArray once = ReadAll(manifestPath);
+    const QFileInfo written(manifestPath);
+    const QDateTime writtenAt = written.lastModified();
+    const QString sha = *FileSha256(Release(QStringLiteral("Scripts/planner.lua")));
+    const QString expectedLine =
+        QStringLiteral("      <File save=\"Scripts/planner.lua\" hash=\"%1\" url=\"/p.lua\" size=\"12\" "
+                       "sha256=\"%2\" note=\"kept\" />")
+            .arg(FileHashText(Release(QStringLiteral("Scripts/planner.lua"))), sha);
+    const QStringList lines = QString::fromUtf8(once).split(u'\n');
+    // The updater's build and helper, new at the top of the folder, become update entries.
+    EXPECT_EQ(lines.mid(0, 4),
+              (QStringList{QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
+                           QStringLiteral("<Catalogue>"), QStringLiteral("  <Updater>"),
+                           QStringLiteral("    <File url=\"/Varnix Updater.exe\" hash=\"%1\" "
+                                          "size=\"9\" sha256=\"%2\" />")
+                               .arg(FileHashText(Release(QStringLiteral("Varnix Updater.exe"))),
+                                    *FileSha256(Release(QStringLiteral("Varnix Updater.exe"))))}));
+    EXPECT_TRUE(lines.contains(expectedLine)) << once.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("    <Product name=\"Planner\" language=\"en\" info=\"\">")));
+
+    Publish({QStringLiteral("Planner")});
+    EXPECT_EQ(ReadAll(manifestPath), once);
+    EXPECT_EQ(QFileInfo(manifestPath).lastModified(), writtenAt);
+}
+
+TEST_F(ManifestPublisher, WritesUrlsPercentEncodedAndNamesXmlEscaped)
+{
+    WriteAll(Release(QStringLiteral("Plugins/a b#&\"é.dll")), "odd");
+    Publish({QStringLiteral("Planner"), false, QStringLiteral("/files/")});
+    const QString text = QString::fromUtf8(ReadAll(manifestPath));
+    EXPECT_TRUE(text.contains(QStringLiteral("<File save=\"Plugins/a b#&amp;&quot;é.dll\" hash=\"%1\" "
+                                             "url=\"/files/Plugins/a%20b%23%26%22%C3%A9.dll\"")
+                                  .arg(FileHashText(Release(QStringLiteral("Plugins/a b#&\"é.dll"))))))
+        << text.toStdString();
+}
+
+TEST_F(ManifestPublisher, MakesANewCatalogueOnlyForANamedProduct)
+{
+    QFile::remove(manifestPath);
+    try {
+        Publish({});
+        ADD_FAILURE() << "made a catalogue without a product";
+    } catch (const TError &error) {
+        EXPECT_EQ(error.Message(),
+                  QStringLiteral("There is no manifest \"%1\"; name the product its files join "
+                                 "with --product to make it.")
+                      .arg(manifestPath));
+    }
+    EXPECT_FALSE(QFileInfo::exists(manifestPath));
+
+    const TPublicationReport report = Publish({QStringLiteral("Planner")});
+    EXPECT_EQ(report.added.size(), 6);
+    EXPECT_EQ(Listed(Install()), QStringList());
+    const pugi::xml_document manifest = Manifest();
+    EXPECT_TRUE(FindUpdateEntries(manifest).has_value());
+}
+
+TEST_F(ManifestPublisher, RefusesToSignAnEntryWithoutSha256OrSize)
+{
+    const test::MinisignKey maker;
+    WriteAll(manifestPath,
+             QByteArray(Skeleton).replace("save=\"Config/user.ini\"", "save=\"Config/gone.ini\""));
+    const QByteArray before = ReadAll(manifestPath);
+    try {
+        Publish({}, TSigning{{maker.SecretKeyFile(), {}}, {}});
+        ADD_FAILURE() << "signed";
+    } catch (const TError &error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral(
+            "Not signed: these entries have no sha256 or size, as their files are gone, and every keyed "
+            "updater would refuse the manifest: Config/gone.ini.")))
+            << error.Message().toStdString();
+    }
+    EXPECT_EQ(ReadAll(manifestPath), before);
+    EXPECT_FALSE(QFileInfo::exists(manifestPath + QStringLiteral(".minisig")));
+    Publish({QString(), true}, TSigning{{maker.SecretKeyFile(), {}}, {}});
+    EXPECT_TRUE(QFileInfo::exists(manifestPath + QStringLiteral(".minisig")));
 }
 
 TEST_F(ManifestPublisher, DropsEntriesOfGoneFilesOnlyWhenPruning)
 {
     QFile::remove(Release(QStringLiteral("Scripts/pt/planner.lua")));
     QFile::remove(Release(QStringLiteral("updater.exe")));
-    const TPublicationReport kept = PublishManifest(release.path(), manifestPath, {});
+    const TPublicationReport kept = Publish({});
     EXPECT_EQ(kept.missing,
               (QStringList{QStringLiteral("updater.exe"), QStringLiteral("Scripts/pt/planner.lua")}));
     EXPECT_EQ(kept.leftOut, QStringList{QStringLiteral("Plugins/radar.dll")});
     EXPECT_TRUE(ReadAll(manifestPath).contains("Scripts/pt/planner.lua"));
 
-    const TPublicationReport pruned = PublishManifest(release.path(), manifestPath, {QString(), true});
+    const TPublicationReport pruned = Publish({QString(), true});
     EXPECT_EQ(pruned.pruned, kept.missing);
     const QString text = QString::fromUtf8(ReadAll(manifestPath));
     EXPECT_FALSE(text.contains(QStringLiteral("pt/planner.lua")));
     EXPECT_FALSE(text.contains(QStringLiteral("/self/updater.exe")));
     // The product stays, empty; no blank line is left where the entry was.
-    EXPECT_TRUE(text.contains(QStringLiteral("info=\"Planeja&#09;rotas.\">\n    </Product>")))
-        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("info=\"Planeja&#09;rotas.\" />\n"))) << text.toStdString();
 }
 
 TEST_F(ManifestPublisher, RefusesBadInputAndLeavesTheManifestAsItWas)
@@ -224,13 +327,12 @@ TEST_F(ManifestPublisher, RefusesBadInputAndLeavesTheManifestAsItWas)
          QStringLiteral("The release file %1 has a name the updater refuses to write.")
              .arg(Release(QStringLiteral("Plugins/a:b.dll")))},
         {"a manifest that does not parse", [&] { WriteAll(manifestPath, "<Catalogue><Products>"); },
-         QStringLiteral(
-             "The manifest \"%1\" cannot be read: XML parse error: Start-end tags mismatch at line 1, "
-             "column 21")
+         QStringLiteral("The manifest \"%1\" is not XML: Start-end tags mismatch at line 1, column 21")
              .arg(manifestPath)},
         {"not a catalogue manifest",
          [&] { WriteAll(manifestPath, "<QuorvatinUpdate><PR0/></QuorvatinUpdate>"); },
-         QStringLiteral("Manifest format error: element \"Products\" is missing")},
+         QStringLiteral("The manifest \"%1\" is a bot manifest, not a catalogue manifest.")
+             .arg(manifestPath)},
         {"an entry without save",
          [&] { WriteAll(manifestPath, QByteArray(Skeleton).replace("save=\"Config/user.ini\"", "")); },
          QStringLiteral("Manifest format error: element \"File\" has no attribute \"save\"")},
@@ -243,7 +345,7 @@ TEST_F(ManifestPublisher, RefusesBadInputAndLeavesTheManifestAsItWas)
         entry.arrange();
         const QByteArray before = ReadAll(manifestPath);
         try {
-            PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner"), true});
+            Publish({QStringLiteral("Planner"), true});
             ADD_FAILURE() << "published";
         } catch (const TError &error) {
             EXPECT_EQ(error.Message(), entry.error);
@@ -259,14 +361,15 @@ TEST_F(ManifestPublisher, LeavesTheManifestOutOfTheFilesWhenItLiesInTheFolder)
     const QString inside = Release(QStringLiteral("updater.xml"));
     WriteAll(inside, Skeleton);
     WriteAll(inside + QStringLiteral(".minisig"), "old signature");
-    const TPublicationReport report = PublishManifest(release.path(), inside, {QStringLiteral("Planner")});
+    const TPublicationReport report =
+        PublishManifest(TManifestKind::Catalogue, release.path(), inside, {QStringLiteral("Planner")});
     EXPECT_EQ(report.added, QStringList{QStringLiteral("Plugins/radar.dll")});
 }
 
 TEST_F(ManifestPublisher, SignsWithMinisignSoThatMinisignAndTheUpdaterVerify)
 {
     const test::MinisignKey maker;
-    PublishManifest(release.path(), manifestPath, {}, maker.SecretKeyFile());
+    Publish({}, TSigning{{maker.SecretKeyFile(), {}}, 30});
     const QString publicKey = maker.PublicKeyLine();
     EXPECT_TRUE(test::RunMinisign(
         {QStringLiteral("-V"), QStringLiteral("-P"), publicKey, QStringLiteral("-m"), manifestPath}));
@@ -274,17 +377,23 @@ TEST_F(ManifestPublisher, SignsWithMinisignSoThatMinisignAndTheUpdaterVerify)
         VerifyMinisign(*ParseMinisignPublicKey(publicKey), ReadAll(manifestPath),
                        ReadAll(manifestPath + QStringLiteral(".minisig")));
     EXPECT_EQ(verification.check, TSignatureCheck::Verified);
-    EXPECT_TRUE(verification.trustedComment.contains(QStringLiteral("\tfile:updater.xml")))
-        << verification.trustedComment.toStdString();
-    EXPECT_TRUE(verification.timestamp.has_value());
+    // The comment says what was signed, and until when it is current.
+    const QStringList fields = verification.trustedComment.split(u' ');
+    ASSERT_EQ(fields.size(), 4) << verification.trustedComment.toStdString();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    EXPECT_NEAR(fields[0].sliced(10).toLongLong(), now, 60);
+    EXPECT_EQ(fields.mid(1, 2),
+              (QStringList{QStringLiteral("file:/updater.xml"), QStringLiteral("kind:catalogue")}));
+    EXPECT_NEAR(fields[3].sliced(8).toLongLong(), now + 30 * 86400, 60);
+    EXPECT_EQ(verification.timestamp, fields[0].sliced(10).toLongLong());
 
     // A key minisign cannot use signs nothing and changes nothing.
     const QByteArray manifest = ReadAll(manifestPath);
     const QByteArray signature = ReadAll(manifestPath + QStringLiteral(".minisig"));
     WriteAll(Release(QStringLiteral("Plugins/radar.dll")), "radar 2");
-    EXPECT_THROW(PublishManifest(release.path(), manifestPath, {QStringLiteral("Planner")},
-                                 outside.filePath(QStringLiteral("no.key"))),
-                 TError);
+    EXPECT_THROW(
+        Publish({QStringLiteral("Planner")}, TSigning{{outside.filePath(QStringLiteral("no.key")), {}}, {}}),
+        TError);
     EXPECT_EQ(ReadAll(manifestPath), manifest);
     EXPECT_EQ(ReadAll(manifestPath + QStringLiteral(".minisig")), signature);
 }

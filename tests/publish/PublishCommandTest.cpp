@@ -1,60 +1,116 @@
+#include "PublishPrograms.h"
+#include "Version.h"
 #include "support/MinisignKey.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace varnix;
+using namespace varnix::test;
 
 namespace {
-struct TRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
-
-TRun Publish(const QStringList &arguments)
-{
-    QProcess program;
-    program.start(QStringLiteral(VARNIX_PUBLISH_PROGRAM), arguments);
-    program.waitForFinished(30000);
-    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-            QString::fromUtf8(program.readAllStandardError())};
-}
-
-void WriteAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 TEST(PublishCommand, PublishesSignsAndReportsFromTheCommandLine)
 {
     QTemporaryDir release;
     QTemporaryDir site;
     const test::MinisignKey maker;
-    WriteAll(release.filePath(QStringLiteral("a.dll")), "a");
+    WriteFile(release.filePath(QStringLiteral("a.dll")), "a");
     const QString manifest = site.filePath(QStringLiteral("updater.xml"));
-    WriteAll(manifest, "<Catalogue><Products><P language=\"en\" name=\"A\" info=\"\">"
-                       "<F save=\"gone.dll\" hash=\"1\" url=\"/gone.dll\"/></P></Products></Catalogue>");
+    WriteFile(manifest, "<Catalogue><Products><P language=\"en\" name=\"A\" info=\"\">"
+                        "<F save=\"gone.dll\" hash=\"1\" url=\"/gone.dll\"/></P></Products></Catalogue>");
 
-    const TRun run = Publish({QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--prune"),
-                              QStringLiteral("--sign"), maker.SecretKeyFile(), release.path(), manifest});
+    const ProgramRun run =
+        Publish({QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--prune"),
+                 QStringLiteral("--sign"), maker.SecretKeyFile(), release.path(), manifest});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.output, QStringLiteral("added a.dll\npruned gone.dll\n"));
     EXPECT_TRUE(test::RunMinisign(
         {QStringLiteral("-V"), QStringLiteral("-P"), maker.PublicKeyLine(), QStringLiteral("-m"), manifest}));
 
-    const TRun missing = Publish({release.path(), site.filePath(QStringLiteral("none.xml"))});
+    const ProgramRun missing = Publish({release.path(), site.filePath(QStringLiteral("none.xml"))});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(
-        missing.errors.startsWith(QStringLiteral("varnix-publish: The manifest \"%1\" cannot be read: ")
-                                      .arg(site.filePath(QStringLiteral("none.xml")))))
-        << missing.errors.toStdString();
+    EXPECT_EQ(missing.errors,
+              QStringLiteral("varnix-publish: There is no manifest \"%1\"; name the product its "
+                             "files join with --product to make it.\n")
+                  .arg(site.filePath(QStringLiteral("none.xml"))));
 
-    EXPECT_EQ(Publish({release.path()}).exitCode, 2);
+    for (const QStringList &wrong :
+         {QStringList{release.path()}, QStringList{QStringLiteral("publish"), release.path(), manifest},
+          QStringList{QStringLiteral("--expires"), QStringLiteral("7"), release.path(), manifest},
+          QStringList{QStringLiteral("bot"), QStringLiteral("--product"), QStringLiteral("A"), release.path(),
+                      manifest}}) {
+        const ProgramRun refused = Publish(wrong);
+        EXPECT_EQ(refused.exitCode, 2) << wrong.join(u' ').toStdString();
+        EXPECT_TRUE(refused.errors.endsWith(QStringLiteral("Try \"varnix-publish --help\".\n")));
+    }
+}
+
+TEST(PublishCommand, EveryProgramSaysItsVersion)
+{
+    for (const auto &[program, name] :
+         {std::pair{VARNIX_PUBLISH_PROGRAM, "varnix-publish"}, std::pair{VARNIX_SYNC_PROGRAM, "varnix-sync"},
+          std::pair{VARNIX_HELPER_PROGRAM, "varnix-update-helper"}}) {
+        const ProgramRun run = RunProgram(QString::fromUtf8(program), {QStringLiteral("--version")});
+        EXPECT_EQ(run.exitCode, 0) << name;
+        EXPECT_EQ(run.output, QString::fromUtf8(name) + QStringLiteral(" " VARNIX_VERSION "\n"));
+    }
+}
+
+TEST(PublishCommand, AKeyWithAPasswordIsNotWaitedForWithoutATerminal)
+{
+    QTemporaryDir folder;
+    const test::MinisignKey maker;
+    // The key data as minisign writes it for a key with a password: its
+    // derivation named "Sc" where a key without one has two zero bytes.
+    QByteArrayList lines = ReadFile(maker.SecretKeyFile()).split('\n');
+    QByteArray data = QByteArray::fromBase64(lines[1]);
+    data.replace(2, 2, "Sc");
+    lines[1] = data.toBase64();
+    const QString key = folder.filePath(QStringLiteral("maker.key"));
+    WriteFile(key, lines.join('\n'));
+    WriteFile(folder.filePath(QStringLiteral("release/a.dll")), "a");
+    const QString manifest = folder.filePath(QStringLiteral("updater.xml"));
+
+    const ProgramRun asked =
+        Publish({QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--sign"), key,
+                 folder.filePath(QStringLiteral("release")), manifest});
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_EQ(asked.errors,
+              QStringLiteral("varnix-publish: The key %1 has a password and there is no terminal "
+                             "to ask for it; give it with --password-file.\n")
+                  .arg(key));
+    EXPECT_FALSE(QFileInfo::exists(manifest));
+}
+
+TEST(PublishCommand, VerifyChecksTheSignatureWithThePublicKey)
+{
+    QTemporaryDir folder;
+    const test::MinisignKey maker;
+    const test::MinisignKey other;
+    WriteFile(folder.filePath(QStringLiteral("release/a.dll")), "a");
+    const QString release = folder.filePath(QStringLiteral("release"));
+    const QString manifest = folder.filePath(QStringLiteral("updater.xml"));
+    ASSERT_EQ(
+        Publish({QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--sign"),
+                 maker.SecretKeyFile(), QStringLiteral("--expires"), QStringLiteral("2"), release, manifest})
+            .exitCode,
+        0);
+    const auto verify = [&](const QString &publicKey) {
+        return Publish(
+            {QStringLiteral("verify"), QStringLiteral("--public-key"), publicKey, release, manifest});
+    };
+    EXPECT_EQ(verify(maker.PublicKeyLine()).exitCode, 0);
+    const ProgramRun otherKey = verify(other.PublicKeyLine());
+    EXPECT_EQ(otherKey.exitCode, 1);
+    EXPECT_EQ(otherKey.output, QStringLiteral("signature: made with another key\n"));
+    WriteFile(manifest, ReadFile(manifest).replace("name=\"A\"", "name=\"B\""));
+    const ProgramRun changed = verify(maker.PublicKeyLine());
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_EQ(changed.output,
+              QStringLiteral("signature: does not verify; the manifest changed after signing\n"));
 }
 } // namespace

@@ -6,10 +6,12 @@
 // The updater starts it from "<program folder>/Settings/SelfUpdate/", where
 // the helper itself and the new build lie, with the full path of the
 // running program file and the updater's process id. It reports failures on
-// standard error and ends with a non-zero exit code.
+// standard error and ends with a non-zero exit code. "--version" alone
+// prints its version.
 #include "HelperTask.h"
 #include "ProcessWait.h"
 #include "ProgramReplacement.h"
+#include "Version.h"
 #include "platform/TError.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,10 @@ void RemoveOwnFile(const QString &helper)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    if (application.arguments().mid(1) == QStringList{QStringLiteral("--version")}) {
+        std::printf("varnix-update-helper %s\n", VARNIX_VERSION);
+        return 0;
+    }
     try {
         const THelperTask task =
             ReadTask(application.arguments().mid(1), QCoreApplication::applicationFilePath());
