@@ -18,8 +18,6 @@
 
 namespace varnix {
 
-namespace {
-// Syncs the file system that holds the folder; 0 or the OS error number.
 int SyncFileSystemOf(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -30,6 +28,7 @@ int SyncFileSystemOf(const QString &folder)
     return result;
 }
 
+namespace {
 // Files written at about the same time reach the disk in one sync of their
 // file system rather than one flush of the disk each. The same syncs carry
 // the renames: one brings both the data of the files just written and the

@@ -32,6 +32,10 @@ private:
     TSharedSync::TExpectedChange FChange;
 };
 
+// Brings everything written to the file system that holds `folder` to the
+// disk, for many files written at once. Returns 0 or the OS error number.
+int SyncFileSystemOf(const QString &folder);
+
 // Renames `from` over `to` without waiting for the disk. Returns 0 or the
 // OS error number.
 int RenameFile(const QString &from, const QString &to);

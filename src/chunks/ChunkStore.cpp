@@ -1,0 +1,199 @@
+#include "ChunkStore.h"
+
+#include "ChunkCompression.h"
+#include "ChunkIndex.h"
+#include "platform/DurableFile.h"
+#include "platform/Sha256.h"
+#include "platform/SystemErrors.h"
+#include "platform/TError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace varnix {
+
+namespace {
+const QString IndexFolder = QStringLiteral("indexes");
+const QString ChunkFolder = QStringLiteral("chunks");
+const QString IncomingFolder = QStringLiteral("incoming");
+
+// One publisher or pruner at a time: a pruner must not take the chunks a
+// publisher has written and not yet listed in an index.
+class TStoreLock {
+public:
+    explicit TStoreLock(const QString &storeFolder) : FLock(storeFolder + QStringLiteral("/.lock"))
+    {
+        if (!QDir().mkpath(storeFolder))
+            throw TError(QStringLiteral("The chunk store %1 cannot be made.").arg(QDir::toNativeSeparators(storeFolder)));
+        if (!FLock.tryLock(0))
+            throw TError(QStringLiteral("The chunk store %1 is in use by another publisher.")
+                             .arg(QDir::toNativeSeparators(storeFolder)));
+    }
+
+private:
+    QLockFile FLock;
+};
+
+[[noreturn]] void RaiseFileError(const QString &path, const QFile &file)
+{
+    throw TError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void WriteFile(const QString &path, QByteArrayView bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.data(), bytes.size()) != bytes.size() ||
+        !file.flush())
+        RaiseFileError(path, file);
+}
+
+void CheckSystemResult(int error, const QString &path)
+{
+    if (error)
+        throw TError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), SystemErrorDescription(error)));
+}
+
+QString Sha256Hex(QByteArrayView bytes)
+{
+    TSha256 sha256;
+    sha256.Add(bytes);
+    return sha256.HexDigest();
+}
+} // namespace
+
+QString ChunkIndexName(const QString &indexSha256) { return IndexFolder + u'/' + indexSha256 + QStringLiteral(".cidx"); }
+
+QString ChunkName(const TChunkHash &hash)
+{
+    const QString hex = hash.Hex();
+    return ChunkFolder + u'/' + hex.left(2) + u'/' + hex + QStringLiteral(".zst");
+}
+
+QString ChunkUrl(const QString &indexUrl, const TChunkHash &hash)
+{
+    const qsizetype slash = indexUrl.lastIndexOf(u'/');
+    const QString folder = indexUrl.left(slash + 1);
+    if (slash < 0 || !folder.endsWith(IndexFolder + u'/') ||
+        (folder.size() > IndexFolder.size() + 1 && !folder.chopped(IndexFolder.size() + 1).endsWith(u'/')))
+        return {};
+    return folder.chopped(IndexFolder.size() + 1) + ChunkName(hash);
+}
+
+TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder, const TChunkParameters &parameters,
+                               int compressionLevel)
+{
+    const TStoreLock lock(storeFolder);
+    const QDir store(storeFolder);
+    if (!store.mkpath(IncomingFolder))
+        throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(store.filePath(IncomingFolder))));
+
+    TPublishedChunks published;
+    TChunkIndex index{parameters, 0, {}};
+    QList<TChunkHash> written;
+    QSet<TChunkHash> seen;
+    const bool found = ForEachChunk(file, parameters, [&](qint64 offset, QByteArrayView chunk) {
+        const TChunkEntry entry{TChunkHash::Of(chunk), offset, quint32(chunk.size())};
+        index.chunks.append(entry);
+        if (seen.contains(entry.hash))
+            return;
+        seen.insert(entry.hash);
+        if (QFile::exists(store.filePath(ChunkName(entry.hash))))
+            return;
+        const QByteArray stored = CompressChunk(chunk, compressionLevel);
+        WriteFile(store.filePath(IncomingFolder + u'/' + entry.hash.Hex()), stored);
+        written.append(entry.hash);
+        published.newChunkBytes += stored.size();
+    });
+    if (!found)
+        throw TError(QStringLiteral("%1 is not a file.").arg(QDir::toNativeSeparators(file)));
+    index.size = index.chunks.isEmpty() ? 0 : index.chunks.last().offset + index.chunks.last().length;
+
+    // One sync for all the new chunks' bytes before any of them is named,
+    // and the index's own sync then carries their names.
+    if (!written.isEmpty())
+        CheckSystemResult(SyncFileSystemOf(storeFolder), storeFolder);
+    for (const TChunkHash &hash : written) {
+        const QString target = store.filePath(ChunkName(hash));
+        if (!store.mkpath(ChunkName(hash).section(u'/', 0, 1)))
+            throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(target)));
+        CheckSystemResult(RenameFile(store.filePath(IncomingFolder + u'/' + hash.Hex()), target), target);
+    }
+
+    const QByteArray stored = WriteChunkIndex(index);
+    published.indexSha256 = Sha256Hex(stored);
+    published.indexName = ChunkIndexName(published.indexSha256);
+    const QString indexPath = store.filePath(published.indexName);
+    if (!QFile::exists(indexPath)) {
+        if (!store.mkpath(IndexFolder))
+            throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(indexPath)));
+        const QString incoming = store.filePath(IncomingFolder + u'/' + published.indexSha256 + QStringLiteral(".cidx"));
+        WriteFile(incoming, stored);
+        CheckSystemResult(ReplaceFileDurably(incoming, indexPath), indexPath);
+        published.newIndex = true;
+    } else if (!written.isEmpty()) {
+        CheckSystemResult(SyncFileSystemOf(storeFolder), storeFolder);
+    }
+    published.size = index.size;
+    published.chunkCount = index.chunks.size();
+    published.newChunks = written.size();
+    return published;
+}
+
+TPrunedStore PruneStore(const QString &storeFolder, const QStringList &usedIndexNames)
+{
+    const TStoreLock lock(storeFolder);
+    QDir store(storeFolder);
+    static const QRegularExpression indexName(QStringLiteral("^indexes/([0-9a-f]{64})\\.cidx$"));
+    QSet<QString> usedIndexes;
+    QSet<TChunkHash> usedChunks;
+    for (const QString &name : usedIndexNames) {
+        const QRegularExpressionMatch match = indexName.match(name);
+        if (!match.hasMatch())
+            throw TError(QStringLiteral("%1 is not the name of a chunk index.").arg(name));
+        QFile file(store.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            RaiseFileError(file.fileName(), file);
+        const QByteArray stored = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            RaiseFileError(file.fileName(), file);
+        if (Sha256Hex(stored) != match.captured(1))
+            throw TError(QStringLiteral("The chunk index %1 is damaged: its hash is not its name.")
+                             .arg(QDir::toNativeSeparators(file.fileName())));
+        for (const TChunkEntry &chunk : ReadChunkIndex(stored, std::numeric_limits<qint64>::max()).chunks)
+            usedChunks.insert(chunk.hash);
+        usedIndexes.insert(name);
+    }
+
+    TPrunedStore pruned;
+    const auto remove = [&](const QString &name) {
+        if (!store.remove(name))
+            throw TError(QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(store.filePath(name))));
+    };
+    for (const QString &entry : QDir(store.filePath(IndexFolder)).entryList(QDir::Files)) {
+        const QString name = IndexFolder + u'/' + entry;
+        if (indexName.match(name).hasMatch() && !usedIndexes.contains(name)) {
+            remove(name);
+            ++pruned.indexes;
+        }
+    }
+    static const QRegularExpression chunkName(QStringLiteral("^([0-9a-f]{2})([0-9a-f]{62})\\.zst$"));
+    for (const QString &prefix : QDir(store.filePath(ChunkFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &entry : QDir(store.filePath(ChunkFolder + u'/' + prefix)).entryList(QDir::Files)) {
+            const QRegularExpressionMatch match = chunkName.match(entry);
+            if (!match.hasMatch() || match.captured(1) != prefix)
+                continue;
+            if (!usedChunks.contains(*TChunkHash::FromHex(entry.left(64)))) {
+                remove(ChunkFolder + u'/' + prefix + u'/' + entry);
+                ++pruned.chunks;
+            }
+        }
+    }
+    for (const QString &entry : QDir(store.filePath(IncomingFolder)).entryList(QDir::Files))
+        remove(IncomingFolder + u'/' + entry);
+    return pruned;
+}
+
+} // namespace varnix
