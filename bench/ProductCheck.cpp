@@ -12,7 +12,7 @@
 #include "manifest/ManifestXml.h"
 #include "manifest/ServerDocuments.h"
 #include "settings/LocalSettingsUnit.h"
-#include "settings/VerifiedFiles.h"
+#include "verified/VerifiedFiles.h"
 #include "support/ClosedPort.h"
 #include "support/WindowControls.h"
 #include "transfer/DocumentFetch.h"

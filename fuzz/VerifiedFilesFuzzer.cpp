@@ -1,5 +1,5 @@
 #include "platform/Crc32.h"
-#include "settings/VerifiedFilesFormat.h"
+#include "verified/VerifiedFilesFormat.h"
 
 #include <QByteArray>
 

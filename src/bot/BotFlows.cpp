@@ -7,7 +7,7 @@
 #include "manifest/ProductRuns.h"
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
-#include "settings/CheckedFiles.h"
+#include "verified/CheckedFiles.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"

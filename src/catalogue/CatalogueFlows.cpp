@@ -10,7 +10,7 @@
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
 #include "platform/TError.h"
-#include "settings/CheckedFiles.h"
+#include "verified/CheckedFiles.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"

@@ -3,7 +3,7 @@
 #include "manifest/ManifestPaths.h"
 #include "manifest/ManifestXml.h"
 #include "manifest/Utils.h"
-#include "settings/CheckedFiles.h"
+#include "verified/CheckedFiles.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "Utils.h"
 #include "platform/TError.h"
-#include "settings/CheckedFiles.h"
+#include "verified/CheckedFiles.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "manifest/CheckPump.h"
 #include "platform/FolderLock.h"
-#include "settings/DownloadedFiles.h"
+#include "verified/DownloadedFiles.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
 

@@ -1,7 +1,7 @@
 #include "SyncProducts.h"
 #include "platform/FileIdentity.h"
-#include "settings/VerifiedFiles.h"
-#include "settings/VerifiedFilesFormat.h"
+#include "verified/VerifiedFiles.h"
+#include "verified/VerifiedFilesFormat.h"
 #include "support/FileHashes.h"
 
 #include <QDir>

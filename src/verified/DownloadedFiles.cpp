@@ -2,7 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/Sha256.h"
-#include "settings/VerifiedFiles.h"
+#include "verified/VerifiedFiles.h"
 
 #include <chrono>
 #include <thread>

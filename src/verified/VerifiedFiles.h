@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/VerifiedFile.h"
+#include "verified/VerifiedFile.h"
 
 #include <QHash>
 #include <QSet>

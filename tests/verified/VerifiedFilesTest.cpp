@@ -1,6 +1,6 @@
-#include "settings/VerifiedFiles.h"
-#include "settings/CheckedFiles.h"
-#include "settings/VerifiedFilesFormat.h"
+#include "verified/VerifiedFiles.h"
+#include "verified/CheckedFiles.h"
+#include "verified/VerifiedFilesFormat.h"
 
 #include <QDir>
 #include <QFile>

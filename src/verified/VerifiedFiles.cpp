@@ -1,7 +1,7 @@
 #include "VerifiedFiles.h"
 
 #include "platform/WholeFileReplacement.h"
-#include "settings/VerifiedFilesFormat.h"
+#include "verified/VerifiedFilesFormat.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/Crc32.h"
 #include "platform/SharedFileReader.h"
-#include "settings/VerifiedFiles.h"
+#include "verified/VerifiedFiles.h"
 
 #include <QString>
 
