@@ -2,9 +2,11 @@
 
 #include "platform/HttpGet.h"
 #include "platform/SystemErrors.h"
+#include "platform/TransferLoop.h"
 
 #include <QRegularExpression>
 
+#include <future>
 #include <optional>
 
 namespace varnix {
@@ -31,6 +33,19 @@ public:
     int status = 0;
 };
 
+// One request on the transfer loop, waited for here: the command has
+// nothing else to do meanwhile.
+HttpOutcome AskOnLoop(const HttpRequest &request, HttpReceiver &receiver)
+{
+    if (!transfer_loop::Available())
+        return {InternetError::InternalError};
+    std::promise<HttpOutcome> ended;
+    transfer_loop::Post([&] {
+        StartHttpGet(request, receiver, [&](const HttpOutcome &outcome) { ended.set_value(outcome); });
+    });
+    return ended.get_future().get();
+}
+
 QString UrlOf(const TServedDocument &document)
 {
     const bool schemeGiven = document.host.contains(QStringLiteral("://"));
@@ -43,7 +58,7 @@ std::optional<QString> AskHost(const TServedDocument &document, std::chrono::sec
     const std::chrono::milliseconds limit = std::min<std::chrono::milliseconds>(timeout, LongestAsk);
     THeadReceiver receiver;
     const HttpOutcome outcome =
-        HttpGet({document.host, document.path, "VarnixUpdater", nullptr, {limit, limit}}, receiver);
+        AskOnLoop({document.host, document.path, "VarnixUpdater", nullptr, {limit, limit}}, receiver);
     if (outcome.systemError != 0) {
         const QString proxy =
             outcome.proxy.isEmpty() ? QString() : QStringLiteral(" through proxy %1").arg(outcome.proxy);

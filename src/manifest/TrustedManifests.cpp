@@ -78,7 +78,9 @@ std::optional<QString> FetchTrustedManifest(const TFlow &flow, const QString &ho
 {
     if (auto kept = Kept(flow, host, path))
         return kept;
-    return Keep(flow, host, path, FetchTrusted(flow, host, path, kind, &TDocumentFetch::FetchManifest, TRefusalNotice::StatusAndBox));
+    return Keep(
+        flow, host, path,
+        FetchTrusted(flow, host, path, kind, &TDocumentFetch::FetchManifest, TRefusalNotice::StatusAndBox));
 }
 
 std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &host, const QString &path,

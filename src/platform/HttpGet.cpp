@@ -9,9 +9,9 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <system_error>
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace varnix {
@@ -298,9 +298,10 @@ HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
     // strerror), else the library's.
     long systemErrorNumber = 0;
     Curl()->easyGetinfo(transfer.curl, CURLINFO_OS_ERRNO, &systemErrorNumber);
-    failure.reason = systemErrorNumber != 0
-                         ? QString::fromStdString(std::generic_category().message(static_cast<int>(systemErrorNumber)))
-                         : QString::fromUtf8(transfer.errorText);
+    failure.reason =
+        systemErrorNumber != 0
+            ? QString::fromStdString(std::generic_category().message(static_cast<int>(systemErrorNumber)))
+            : QString::fromUtf8(transfer.errorText);
     return failure;
 }
 } // namespace

@@ -124,7 +124,7 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
     const QString running = program.PathOf(QStringLiteral("Varnix Updater"));
     ASSERT_TRUE(QFile::copy(running, release.filePath(QStringLiteral("Varnix Updater.exe"))) &&
                 QFile::copy(running, release.filePath(QStringLiteral("updater.exe"))));
-    PublishManifest(release.path(), QDir(catalogueRoot).filePath(QStringLiteral("updater.xml")), {});
+    PublishManifest(TManifestKind::Catalogue, release.path(), QDir(catalogueRoot).filePath(QStringLiteral("updater.xml")), {});
     const NginxHosts hosts(nginx, catalogueRoot, content.filePath(QStringLiteral("bot")));
     ASSERT_TRUE(hosts.Ready()) << hosts.ErrorLog().toStdString();
     TmainForm form(program.Services(hosts.Host(hosts.cataloguePort), hosts.Host(hosts.botPort)));
