@@ -243,7 +243,7 @@ private:
 TLoop *Loop()
 {
     // Never destroyed: its thread runs until the process ends.
-    static TLoop *loop = [] () -> TLoop * {
+    static TLoop *loop = []() -> TLoop * {
         const TCurlLibrary *library = Curl();
         return library ? new TLoop(*library) : nullptr;
     }();
