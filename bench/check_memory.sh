@@ -5,8 +5,9 @@
 #   mixed     1000 files of 1 MiB and 20,000 of 4 KiB, warm, and cold (the
 #             page cache, inodes and folders dropped before every run)
 #   small     100,000 files of 4 KiB, warm
-#   download  the 1000 files of 64 KiB that "varnix-sync update" has just
-#             written (each with a sha256), before every run
+#   download  the 1000 files of DOWNLOAD_KIB KiB (default 64) that
+#             "varnix-sync update" has just written (each with a sha256),
+#             before every run
 # and the memory's size per file. The commands run in turns
 # (bench/lib/interleave.py); a run counts only when it found every file
 # current (exit 0, nothing listed). Dropping the caches needs root and
@@ -65,12 +66,18 @@ memory_size() { # memory_size PROGRAM COUNT
     echo "memory: $bytes bytes for $2 files, $((bytes / $2)) bytes per file (target <= 100)"
 }
 
-# compare NAME PROGRAM PREPARE VERIFY: check against check --verify.
+# compare NAME PROGRAM PREPARE VERIFY: check against check --verify, in
+# wall time and in the processor time (user and system) of the process,
+# which a busy machine stretches less.
 compare() {
     local check="$sync_program check $1 --dir $2 --quiet"
+    local cpu="/usr/bin/time -f '%U %S' -o $work/cpu"
+    local print_cpu="awk '{print \$1 + \$2}' $work/cpu"
     python3 "$root/bench/lib/interleave.py" --runs "$runs" --warmup 1 --prepare "$3" --verify "$4" \
-        --command "check" "$check" --command "check --verify" "$check --verify" \
-        --ratio "check" "check --verify"
+        --command "check" "$cpu $check && $print_cpu" \
+        --command "check --verify" "$cpu $check --verify && $print_cpu" \
+        --inner "check" "check, processor" --inner "check --verify" "check --verify, processor" \
+        --ratio "check" "check --verify" --ratio "check, processor" "check --verify, processor"
 }
 
 for set in $sets; do
@@ -92,8 +99,8 @@ for set in $sets; do
         memory_size "$program" 100000
         ;;
     download)
-        make_set download "$work/www" 1 1000x64
-        echo "== the 1000 files of 64 KiB a download has just written (target <= 0.6) =="
+        make_set download "$work/www" 1 "1000x${DOWNLOAD_KIB:-64}"
+        echo "== the 1000 files of ${DOWNLOAD_KIB:-64} KiB a download has just written (target <= 0.6) =="
         compare download "$program" \
             "rm -rf $program/Files $program/Settings && $sync_program update download --dir $program --quiet" \
             "diff -rq $work/www/Files/download $program/Files/download"

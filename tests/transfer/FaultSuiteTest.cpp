@@ -177,8 +177,11 @@ std::map<QString, QByteArray> FilesBelow(const QString &folder)
     QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         QFile file(walk.next());
-        files[QDir(folder).relativeFilePath(file.fileName())] =
-            file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+        const QString relative = QDir(folder).relativeFilePath(file.fileName());
+        // The memory of checked files follows what each check finds.
+        if (relative.startsWith(QStringLiteral("Settings/verifiedFiles-")))
+            continue;
+        files[relative] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
     }
     return files;
 }
