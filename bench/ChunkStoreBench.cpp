@@ -46,13 +46,15 @@ int Needs(const QStringList &arguments)
 {
     const QDir store(arguments[0]);
     // "@FILE" names a file of index names, one a line: a whole install.
-    const QStringList indexes = arguments[1].startsWith(u'@')
-                                    ? QString::fromUtf8(ReadAll(arguments[1].mid(1))).split(u'\n', Qt::SkipEmptyParts)
-                                    : QStringList{arguments[1]};
+    const QStringList indexes =
+        arguments[1].startsWith(u'@')
+            ? QString::fromUtf8(ReadAll(arguments[1].mid(1))).split(u'\n', Qt::SkipEmptyParts)
+            : QStringList{arguments[1]};
     QSet<TChunkHash> listed;
     qint64 reused = 0, fetched = 0;
     for (const QString &name : indexes) {
-        const TChunkIndex index = ReadChunkIndex(ReadAll(store.filePath(name)), std::numeric_limits<qint64>::max());
+        const TChunkIndex index =
+            ReadChunkIndex(ReadAll(store.filePath(name)), std::numeric_limits<qint64>::max());
         const TChunkPlan plan = PlanChunks(index, QString(), arguments.mid(2));
         Print(name);
         for (const TChunkEntry &chunk : plan.fetch)
@@ -63,15 +65,16 @@ int Needs(const QStringList &arguments)
         reused += plan.reusedBytes;
         fetched += plan.fetchedBytes;
     }
-    std::fprintf(stderr, "%lld chunks to fetch; bytes reused %lld, fetched %lld (plain)\n", qlonglong(listed.size()),
-                 reused, fetched);
+    std::fprintf(stderr, "%lld chunks to fetch; bytes reused %lld, fetched %lld (plain)\n",
+                 qlonglong(listed.size()), reused, fetched);
     return 0;
 }
 
 int Assemble(const QStringList &arguments)
 {
     const QDir store(arguments[0]);
-    const TChunkIndex index = ReadChunkIndex(ReadAll(store.filePath(arguments[1])), std::numeric_limits<qint64>::max());
+    const TChunkIndex index =
+        ReadChunkIndex(ReadAll(store.filePath(arguments[1])), std::numeric_limits<qint64>::max());
     const TChunkPlan plan = PlanChunks(index, arguments[2], arguments.mid(3));
     TChunkAssembler assembler(arguments[2], index, plan);
     assembler.CopyReused();
