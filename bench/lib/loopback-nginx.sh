@@ -1,5 +1,7 @@
 # Sourced by the benchmarks that compare with curl: nginx on a free
 # loopback port, serving "$work/www" until the script ends. Sets "port".
+# With access_log="FILE sent", each response's bytes on the wire and of its
+# body go to FILE, a line each.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$work/nginx.conf" <<CONF
 worker_processes 2;
@@ -7,7 +9,8 @@ pid $work/nginx.pid;
 error_log $work/nginx-error.log;
 events { worker_connections 1024; }
 http {
-    access_log off;
+    log_format sent '\$bytes_sent \$body_bytes_sent';
+    access_log ${access_log:-off};
     sendfile on;
     tcp_nopush on;
     keepalive_requests 100000;

@@ -48,7 +48,8 @@ void TChunkAssembler::CopyReused()
         if (missing == FMissing.cend())
             continue;
         bytes.resize(FIndex.chunks[missing->first()].length);
-        if (!source.isOpen() || !source.seek(location.offset) || source.read(bytes.data(), bytes.size()) != bytes.size())
+        if (!source.isOpen() || !source.seek(location.offset) ||
+            source.read(bytes.data(), bytes.size()) != bytes.size())
             continue;
         if (TChunkHash::Of(bytes) == hash)
             Place(hash, bytes);
@@ -60,7 +61,8 @@ QList<TChunkEntry> TChunkAssembler::ChunksToFetch() const
     QList<TChunkEntry> chunks;
     for (auto it = FMissing.cbegin(); it != FMissing.cend(); ++it)
         chunks.append(FIndex.chunks[it.value().first()]);
-    std::sort(chunks.begin(), chunks.end(), [](const TChunkEntry &a, const TChunkEntry &b) { return a.offset < b.offset; });
+    std::sort(chunks.begin(), chunks.end(),
+              [](const TChunkEntry &a, const TChunkEntry &b) { return a.offset < b.offset; });
     return chunks;
 }
 

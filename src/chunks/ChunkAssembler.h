@@ -15,6 +15,7 @@ class TChunkAssembler {
 public:
     // Opens the part file: kept as it is when the plan keeps it, otherwise
     // made empty and sized to the new file. Raises TError naming the part.
+    // The index and the plan are kept by reference: they outlive it.
     TChunkAssembler(const QString &partPath, const TChunkIndex &index, const TChunkPlan &plan);
 
     // Copies every chunk the plan found in a local file into its places. A

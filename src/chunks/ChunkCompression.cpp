@@ -20,7 +20,7 @@ QByteArray CompressChunk(QByteArrayView plain, int level)
     QByteArray stored(qsizetype(ZSTD_compressBound(size_t(plain.size()))), Qt::Uninitialized);
     // A context per thread: publishing compresses on several at once.
     thread_local const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx *)> context(ZSTD_createCCtx(),
-                                                                                  ZSTD_freeCCtx);
+                                                                                   ZSTD_freeCCtx);
     const size_t size = ZSTD_compressCCtx(context.get(), stored.data(), size_t(stored.size()), plain.data(),
                                           size_t(plain.size()), level);
     if (ZSTD_isError(size))
@@ -42,7 +42,8 @@ QByteArray DecompressChunk(QByteArrayView stored, const TChunkEntry &entry)
     // The output buffer is the entry's length: a frame that lies about its
     // size fails here instead of writing beyond it.
     QByteArray plain(qsizetype(entry.length), Qt::Uninitialized);
-    const size_t size = ZSTD_decompress(plain.data(), size_t(plain.size()), stored.data(), size_t(stored.size()));
+    const size_t size =
+        ZSTD_decompress(plain.data(), size_t(plain.size()), stored.data(), size_t(stored.size()));
     if (ZSTD_isError(size) || size != entry.length)
         Refuse(entry, QStringLiteral("it does not decompress to %1 bytes").arg(entry.length));
     if (TChunkHash::Of(plain) != entry.hash)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -27,7 +28,8 @@ public:
     explicit TStoreLock(const QString &storeFolder) : FLock(storeFolder + QStringLiteral("/.lock"))
     {
         if (!QDir().mkpath(storeFolder))
-            throw TError(QStringLiteral("The chunk store %1 cannot be made.").arg(QDir::toNativeSeparators(storeFolder)));
+            throw TError(QStringLiteral("The chunk store %1 cannot be made.")
+                             .arg(QDir::toNativeSeparators(storeFolder)));
         if (!FLock.tryLock(0))
             throw TError(QStringLiteral("The chunk store %1 is in use by another publisher.")
                              .arg(QDir::toNativeSeparators(storeFolder)));
@@ -45,15 +47,16 @@ private:
 void WriteFile(const QString &path, QByteArrayView bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.data(), bytes.size()) != bytes.size() ||
-        !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
         RaiseFileError(path, file);
 }
 
 void CheckSystemResult(int error, const QString &path)
 {
     if (error)
-        throw TError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), SystemErrorDescription(error)));
+        throw TError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), SystemErrorDescription(error)));
 }
 
 QString Sha256Hex(QByteArrayView bytes)
@@ -64,7 +67,10 @@ QString Sha256Hex(QByteArrayView bytes)
 }
 } // namespace
 
-QString ChunkIndexName(const QString &indexSha256) { return IndexFolder + u'/' + indexSha256 + QStringLiteral(".cidx"); }
+QString ChunkIndexName(const QString &indexSha256)
+{
+    return IndexFolder + u'/' + indexSha256 + QStringLiteral(".cidx");
+}
 
 QString ChunkName(const TChunkHash &hash)
 {
@@ -82,13 +88,15 @@ QString ChunkUrl(const QString &indexUrl, const TChunkHash &hash)
     return folder.chopped(IndexFolder.size() + 1) + ChunkName(hash);
 }
 
-TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder, const TChunkParameters &parameters,
-                               int compressionLevel)
+TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder,
+                               std::optional<TChunkParameters> chosenParameters, int compressionLevel)
 {
+    const TChunkParameters parameters = chosenParameters.value_or(ChunkParametersFor(QFileInfo(file).size()));
     const TStoreLock lock(storeFolder);
     const QDir store(storeFolder);
     if (!store.mkpath(IncomingFolder))
-        throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(store.filePath(IncomingFolder))));
+        throw TError(QStringLiteral("%1 cannot be made.")
+                         .arg(QDir::toNativeSeparators(store.filePath(IncomingFolder))));
 
     TPublishedChunks published;
     TChunkIndex index{parameters, 0, {}};
@@ -129,7 +137,8 @@ TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder, 
     if (!QFile::exists(indexPath)) {
         if (!store.mkpath(IndexFolder))
             throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(indexPath)));
-        const QString incoming = store.filePath(IncomingFolder + u'/' + published.indexSha256 + QStringLiteral(".cidx"));
+        const QString incoming =
+            store.filePath(IncomingFolder + u'/' + published.indexSha256 + QStringLiteral(".cidx"));
         WriteFile(incoming, stored);
         CheckSystemResult(ReplaceFileDurably(incoming, indexPath), indexPath);
         published.newIndex = true;
@@ -170,7 +179,8 @@ TPrunedStore PruneStore(const QString &storeFolder, const QStringList &usedIndex
     TPrunedStore pruned;
     const auto remove = [&](const QString &name) {
         if (!store.remove(name))
-            throw TError(QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(store.filePath(name))));
+            throw TError(
+                QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(store.filePath(name))));
     };
     for (const QString &entry : QDir(store.filePath(IndexFolder)).entryList(QDir::Files)) {
         const QString name = IndexFolder + u'/' + entry;
@@ -180,8 +190,10 @@ TPrunedStore PruneStore(const QString &storeFolder, const QStringList &usedIndex
         }
     }
     static const QRegularExpression chunkName(QStringLiteral("^([0-9a-f]{2})([0-9a-f]{62})\\.zst$"));
-    for (const QString &prefix : QDir(store.filePath(ChunkFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString &entry : QDir(store.filePath(ChunkFolder + u'/' + prefix)).entryList(QDir::Files)) {
+    for (const QString &prefix :
+         QDir(store.filePath(ChunkFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &entry :
+             QDir(store.filePath(ChunkFolder + u'/' + prefix)).entryList(QDir::Files)) {
             const QRegularExpressionMatch match = chunkName.match(entry);
             if (!match.hasMatch() || match.captured(1) != prefix)
                 continue;

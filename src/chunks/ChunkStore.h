@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace varnix {
 
 // A chunk store is a folder of immutable files that any static web server
@@ -32,12 +34,13 @@ struct TPublishedChunks {
     QString indexSha256;
     qint64 size = 0;
     qsizetype chunkCount = 0;
-    qsizetype newChunks = 0;   // written by this call
-    qint64 newChunkBytes = 0;  // their compressed size
-    bool newIndex = false;     // whether this call wrote the index
+    qsizetype newChunks = 0;  // written by this call
+    qint64 newChunkBytes = 0; // their compressed size
+    bool newIndex = false;    // whether this call wrote the index
 };
 
-// Cuts the file into chunks, writes each chunk the store lacks and then the
+// Cuts the file into chunks (with ChunkParametersFor its size unless
+// `parameters` are given), writes each chunk the store lacks and then the
 // file's index. A chunk or index that is there is never written again, so
 // publishing an unchanged file writes nothing. A chunk's name appears only
 // once its bytes are on the disk, and the index's only once all its chunks'
@@ -45,7 +48,7 @@ struct TPublishedChunks {
 // the wrong bytes. Raises TError naming the file or the store and the
 // reason, and when another publisher holds the store.
 TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder,
-                               const TChunkParameters &parameters = DefaultChunkParameters(),
+                               std::optional<TChunkParameters> parameters = std::nullopt,
                                int compressionLevel = DefaultChunkCompression);
 
 struct TPrunedStore {

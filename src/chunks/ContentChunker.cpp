@@ -35,9 +35,17 @@ constexpr quint64 TopBits(int count) { return count <= 0 ? 0 : ~quint64(0) << (6
 
 constexpr qint64 ReadBlock = 4 << 20;
 constexpr quint32 LargestMaximum = 4 << 20;
+constexpr quint32 WholeChunkLimit = 64 << 10;
 } // namespace
 
 TChunkParameters DefaultChunkParameters() { return {2048, 8192, 32768}; }
+
+TChunkParameters ChunkParametersFor(qint64 size)
+{
+    return size < WholeChunkLimit
+               ? TChunkParameters{WholeChunkLimit, 2 * WholeChunkLimit, 4 * WholeChunkLimit}
+               : DefaultChunkParameters();
+}
 
 bool AreUsableChunkParameters(const TChunkParameters &parameters)
 {

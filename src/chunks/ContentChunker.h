@@ -20,8 +20,15 @@ struct TChunkParameters {
     bool operator==(const TChunkParameters &) const = default;
 };
 
-// The sizes the publisher uses (chosen by bench/chunk_store.sh).
+// The sizes the publisher uses for large files: 8 KiB on average, where
+// bench/chunk_store.sh found a scattered change of a 64 MiB file cheapest
+// (smaller chunks lengthen the index more than they shorten the chunks).
 TChunkParameters DefaultChunkParameters();
+
+// The sizes for a file of `size` bytes: a file under 64 KiB stays one chunk,
+// since zstd compressed small scripts cut into 8 KiB pieces a fifth worse
+// than whole; larger files get DefaultChunkParameters().
+TChunkParameters ChunkParametersFor(qint64 size);
 
 // Whether an index's parameters can be used: a power-of-two average, the
 // minimum below it and the maximum above it, and no chunk so large that

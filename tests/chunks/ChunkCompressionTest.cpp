@@ -1,5 +1,5 @@
-#include "TestBytes.h"
 #include "chunks/ChunkCompression.h"
+#include "TestBytes.h"
 #include "platform/TError.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "chunks/ChunkStore.h"
 #include "TestBytes.h"
 #include "chunks/ChunkCompression.h"
-#include "chunks/ChunkStore.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
 #include "support/TestFolder.h"
@@ -79,6 +79,14 @@ TEST_F(ChunkStoreTest, WritesEachChunkOnceAndAnIndexNamedByItsHash)
     EXPECT_GE(changed.newChunks, 1);
     EXPECT_LE(changed.newChunks, 8);
     EXPECT_TRUE(QDir(Store() + QStringLiteral("/incoming")).isEmpty());
+}
+
+// A small script is published whole, one chunk compressed as one piece;
+// a larger file in chunks.
+TEST_F(ChunkStoreTest, KeepsASmallFileOneChunk)
+{
+    EXPECT_EQ(Publish(test::TextBytes(4, 60000)).chunkCount, 1);
+    EXPECT_GT(Publish(test::TextBytes(4, 70000)).chunkCount, 1);
 }
 
 TEST_F(ChunkStoreTest, PruneKeepsWhatTheUsedIndexesNeedAndFilesItDoesNotKnow)

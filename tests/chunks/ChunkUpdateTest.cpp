@@ -19,7 +19,8 @@ protected:
         FServer.WriteFile(QStringLiteral("release/file.bin"), newBytes);
         const TPublishedChunks published =
             PublishChunks(FServer.PathOf(QStringLiteral("release/file.bin")), Store());
-        FIndex = ReadChunkIndex(FServer.ReadFile(QStringLiteral("store/") + published.indexName), newBytes.size());
+        FIndex =
+            ReadChunkIndex(FServer.ReadFile(QStringLiteral("store/") + published.indexName), newBytes.size());
     }
     QString Store() const { return FServer.PathOf(QStringLiteral("store")); }
     QString Old() const { return FLocal.PathOf(QStringLiteral("file.bin")); }
@@ -131,7 +132,8 @@ TEST_F(ChunkUpdateTest, ASeedThatChangedSincePlanningIsFetchedInstead)
     Publish(FOld);
     FPlan = PlanChunks(FIndex, Part(), {Old()});
     EXPECT_EQ(FPlan.reusedBytes, FOld.size());
-    FLocal.WriteFile(QStringLiteral("file.bin"), QByteArray(FOld).replace(100000, 1000, QByteArray(1000, 'z')));
+    FLocal.WriteFile(QStringLiteral("file.bin"),
+                     QByteArray(FOld).replace(100000, 1000, QByteArray(1000, 'z')));
     TChunkAssembler assembler(Part(), FIndex, FPlan);
     assembler.CopyReused();
     const QList<TChunkEntry> missing = assembler.ChunksToFetch();

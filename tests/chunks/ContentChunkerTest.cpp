@@ -1,5 +1,5 @@
-#include "TestBytes.h"
 #include "chunks/ContentChunker.h"
+#include "TestBytes.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>

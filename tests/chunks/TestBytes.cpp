@@ -15,8 +15,9 @@ QByteArray RandomBytes(quint32 seed, qsizetype size)
 
 QByteArray TextBytes(quint32 seed, qsizetype size)
 {
-    static const char *const words[] = {"local", "function", "end", "return", "if", "then", "route",
-                                        "harvest", "field", "=", "(", ")", "player", "x", "y", "42"};
+    static const char *const words[] = {"local",  "function", "end",   "return", "if", "then",
+                                        "route",  "harvest",  "field", "=",      "(",  ")",
+                                        "player", "x",        "y",     "42"};
     QRandomGenerator random(seed);
     QByteArray text;
     while (text.size() < size) {
