@@ -70,8 +70,8 @@ bool IsFileEntry(pugi::xml_node child)
 
 std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
 {
-    return ManifestLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")),
-                             folder);
+    return ProductFileLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")),
+                                folder);
 }
 
 TBotCheckRole BotCheckRole(const QString &localPath)
@@ -97,7 +97,7 @@ pugi::xml_node FindSupplementEdition(const pugi::xml_document &supplement, const
 
 std::optional<QString> EditionLocalPath(pugi::xml_node edition)
 {
-    return ManifestLocalPath(RequiredAttribute(edition, "save"));
+    return ProductFileLocalPath(RequiredAttribute(edition, "save"));
 }
 
 bool EditionDiffers(pugi::xml_node edition, const QString &localPath, TCheckedFiles &files)

@@ -40,7 +40,7 @@ std::vector<pugi::xml_node> ApplicableProducts(const pugi::xml_document &manifes
 
 std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
 {
-    return ManifestLocalPath(RequiredAttribute(fileEntry, "save"), folder);
+    return ProductFileLocalPath(RequiredAttribute(fileEntry, "save"), folder);
 }
 
 QString InformationText(pugi::xml_node product)

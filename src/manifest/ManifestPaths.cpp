@@ -85,6 +85,16 @@ std::optional<QString> ManifestLocalPath(const QString &manifestPath, const QStr
     return path;
 }
 
+std::optional<QString> ProductFileLocalPath(const QString &manifestPath, const QString &folder)
+{
+    std::optional<QString> local = ManifestLocalPath(manifestPath, folder);
+    // In the folder itself: no "/" after the folder's own part.
+    if (local && local->indexOf(u'/', folder.size() - (folder.endsWith(u'/') ? 1 : 0) + 1) < 0 &&
+        IsUpdaterProgramName(ListName(*local)))
+        return std::nullopt;
+    return local;
+}
+
 QString ListName(const QString &localPath) { return localPath.sliced(localPath.lastIndexOf(u'/') + 1); }
 
 } // namespace varnix

@@ -22,6 +22,12 @@ namespace varnix {
 std::optional<QString> ManifestLocalPath(const QString &manifestPath,
                                          const QString &folder = CurrentFolder());
 
+// The local path of a product's file: ManifestLocalPath's, but never one of
+// the updater's own programs in the program folder itself, which only a
+// new build of the updater replaces.
+std::optional<QString> ProductFileLocalPath(const QString &manifestPath,
+                                            const QString &folder = CurrentFolder());
+
 // The list name of a local path: its file name without folders, under which
 // the file is shown in the file list and kept in the ignore list.
 QString ListName(const QString &localPath);

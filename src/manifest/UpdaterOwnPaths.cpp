@@ -61,18 +61,19 @@ const QStringList &UpdaterProgramNames()
     return names;
 }
 
-bool NamesUpdaterOwnFile(QStringView relativePath, const QStringList &programs)
+bool NamesUpdaterOwnFile(QStringView relativePath)
 {
     const QStringView path = relativePath.startsWith(u'/') ? relativePath.sliced(1) : relativePath;
     const qsizetype firstEnd = path.indexOf(u'/');
     const QStringView first = firstEnd < 0 ? path : path.first(firstEnd);
     const QStringView last = path.sliced(path.lastIndexOf(u'/') + 1);
-    if (SameName(first, u"Settings") || IsShortAlias(first) || EndsLikePartFile(last))
-        return true;
-    if (firstEnd >= 0)
-        return false;
+    return SameName(first, u"Settings") || IsShortAlias(first) || EndsLikePartFile(last);
+}
+
+bool IsUpdaterProgramName(QStringView fileName, const QStringList &programs)
+{
     for (const QString &program : programs)
-        if (SameName(first, program))
+        if (SameName(fileName, program))
             return true;
     return false;
 }

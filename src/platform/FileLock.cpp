@@ -11,6 +11,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,11 +57,13 @@ TFileLock::TFileLock(const QString &path) : FPath(path)
 TFileLock::~TFileLock()
 {
     if (FHeld) {
-        SetText({});
         OVERLAPPED range = LockedRange();
         UnlockFileEx(Native(FHandle), 0, 1, 0, &range);
     }
     CloseHandle(Native(FHandle));
+    // Fails while another has it open, since no handle shares deletion.
+    if (FHeld)
+        DeleteFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(FPath).utf16()));
 }
 
 bool TFileLock::TryLock()
@@ -94,21 +97,34 @@ QByteArray TFileLock::Text()
     return text;
 }
 #else
-TFileLock::TFileLock(const QString &path) : FPath(path)
+namespace {
+int OpenLockFile(const QString &path)
 {
     const int file =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (file < 0)
         throw CannotOpen(path, QString::fromLocal8Bit(std::strerror(errno)));
-    FHandle = file;
+    return file;
 }
+
+// Whether the path still names the open file: its last holder removes it
+// when it lets go, and a lock on a removed file guards nothing.
+bool StillAtPath(int file, const QString &path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(file, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+} // namespace
+
+TFileLock::TFileLock(const QString &path) : FPath(path), FHandle(OpenLockFile(path)) {}
 
 TFileLock::~TFileLock()
 {
-    if (FHeld) {
-        SetText({});
-        ::flock(static_cast<int>(FHandle), LOCK_UN);
-    }
+    // Removed while still held, so that nobody can take the removed file.
+    if (FHeld)
+        ::unlink(QFile::encodeName(FPath).constData());
     ::close(static_cast<int>(FHandle));
 }
 
@@ -116,12 +132,20 @@ bool TFileLock::TryLock()
 {
     if (FHeld)
         return true;
-    int result = 0;
-    do {
-        result = ::flock(static_cast<int>(FHandle), LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    FHeld = result == 0;
-    return FHeld;
+    for (;;) {
+        int result = 0;
+        do {
+            result = ::flock(static_cast<int>(FHandle), LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0)
+            return false;
+        if (StillAtPath(static_cast<int>(FHandle), FPath)) {
+            FHeld = true;
+            return true;
+        }
+        ::close(static_cast<int>(FHandle));
+        FHandle = OpenLockFile(FPath);
+    }
 }
 
 void TFileLock::SetText(const QByteArray &text)

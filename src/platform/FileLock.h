@@ -9,14 +9,15 @@ namespace varnix {
 // An exclusive lock that the operating system keeps on an open file: it
 // goes when its holder lets it go or ends in any way, so a crash never
 // leaves it taken, and no host name or process id has to be guessed at
-// (network shares and containers included). The file stays; it may carry a
-// short text naming its holder.
+// (network shares and containers included). Its holder removes the file
+// when it lets go; one left by a holder that ended otherwise blocks
+// nothing. The file may carry a short text naming its holder.
 class TFileLock {
 public:
     // Opens the file, making it when missing, never through a link. Raises
     // TError when it cannot.
     explicit TFileLock(const QString &path);
-    // Lets the lock go, its text emptied first.
+    // Lets the lock go and removes the file, when held.
     ~TFileLock();
     TFileLock(const TFileLock &) = delete;
     TFileLock &operator=(const TFileLock &) = delete;

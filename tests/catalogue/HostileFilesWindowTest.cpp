@@ -3,6 +3,7 @@
 // file system cannot take, links, files that cannot be written and a disk
 // that fills up. Whatever happens, nothing is written beside the program
 // folder, no old file is lost and every failure is named in a message.
+#include "platform/FileNameCase.h"
 #include "support/HostileFiles.h"
 #include "support/ProductServers.h"
 #include "support/WindowControls.h"
@@ -191,7 +192,7 @@ TEST_F(HostileFiles, EscapingBotPathsAreNeitherListedNorWritten)
 // system takes fail as files of the batch, named in its message; two
 // names that differ only in letter case are one file on Windows, so one
 // job is queued for them.
-TEST_F(HostileFiles, OverlongNamesFailClearlyAndCaseTwinsAreQueuedOnce)
+TEST_F(HostileFiles, OverlongNamesFailClearlyAndCaseTwinsAreQueuedAsTheFileSystemTakesThem)
 {
     const QString longName = QString(300, u'L') + QStringLiteral(".dll");
     QString deepPath;
@@ -217,9 +218,15 @@ TEST_F(HostileFiles, OverlongNamesFailClearlyAndCaseTwinsAreQueuedOnce)
 
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("ok.dll")), "ok");
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Case/Name.dll")), "upper");
-    EXPECT_FALSE(QFileInfo::exists(servers.program.PathOf(QStringLiteral("case/name.dll"))));
-    EXPECT_EQ(RowTexts(*form),
-              (QStringList{longName, QStringLiteral("deep.dll"), QStringLiteral("name.dll")}));
+    if (FileNamesIgnoreCase(servers.program.Folder())) {
+        // One file for both names: queued once.
+        EXPECT_EQ(RowTexts(*form),
+                  (QStringList{longName, QStringLiteral("deep.dll"), QStringLiteral("name.dll")}));
+    } else {
+        // Two files: both arrive, and neither is listed again.
+        EXPECT_EQ(servers.program.ReadFile(QStringLiteral("case/name.dll")), "lower");
+        EXPECT_EQ(RowTexts(*form), (QStringList{longName, QStringLiteral("deep.dll")}));
+    }
     EXPECT_EQ(BesideProgram(), QStringList{ProgramFolderName()});
     EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
 }

@@ -93,14 +93,17 @@ TEST(ManifestLocalPath, RefusesTheUpdatersOwnNames)
         u"scripts/a.dll.download-part.id",
         u"scripts/A.DLL.Download-Part",
         u"a.dll.download-part.",
-        u"varnix-updater",
-        u"Varnix-Sync.exe",
-        u"varnix-update-helper",
-        u"varnix updater.exe",
     };
     for (const char16_t *path : owned)
         EXPECT_FALSE(ManifestLocalPath(QString::fromUtf16(path)).has_value())
             << QString::fromUtf16(path).toStdString();
+    // The updater's programs are published beside the products, but a
+    // product's file never replaces them.
+    for (const char *program : {"varnix-updater", "Varnix-Sync.exe", "/varnix-update-helper",
+                                "varnix updater.exe", "Varnix Updater.exe. "}) {
+        EXPECT_TRUE(ManifestLocalPath(QString::fromLatin1(program)).has_value()) << program;
+        EXPECT_FALSE(ProductFileLocalPath(QString::fromLatin1(program)).has_value()) << program;
+    }
 
     // Near them, but a product's own.
     const char *const products[] = {
@@ -108,5 +111,5 @@ TEST(ManifestLocalPath, RefusesTheUpdatersOwnNames)
         "varnix-updater.txt",     "a~b/c.dll",       "backup~1234567/a.lua",
     };
     for (const char *path : products)
-        EXPECT_TRUE(ManifestLocalPath(QString::fromLatin1(path)).has_value()) << path;
+        EXPECT_TRUE(ProductFileLocalPath(QString::fromLatin1(path)).has_value()) << path;
 }

@@ -57,10 +57,9 @@ TEST_F(ManifestTimestamps, KeepsTheValuesInTheSettingsFolderForEveryReader)
     EXPECT_EQ(file, program.filePath(QStringLiteral("Settings/manifestTimestamps.txt")));
     EXPECT_EQ(ReadAll(file), "1700000001 /update/zoz/updater.xml\n1700000000 /updater.xml\n");
     EXPECT_EQ(TManifestTimestamps(file).Accepted(Bot), 1700000001);
-    // Nothing but the file itself and its lock is left in the folder.
+    // Nothing but the file itself is left in the folder.
     EXPECT_EQ(QDir(program.filePath(QStringLiteral("Settings"))).entryList(QDir::Files),
-              (QStringList{QStringLiteral("manifestTimestamps.txt"),
-                           QStringLiteral("manifestTimestamps.txt.lock")}));
+              QStringList{QStringLiteral("manifestTimestamps.txt")});
 }
 
 TEST_F(ManifestTimestamps, PassesOverLinesOfAnotherForm)
@@ -87,7 +86,7 @@ TEST_F(ManifestTimestamps, AFailedWriteKeepsTheOldFile)
         EXPECT_THROW(store.Remember(Catalogue, 20), TError);
     }
     EXPECT_EQ(ReadAll(file), before);
-    EXPECT_EQ(QDir(program.filePath(QStringLiteral("Settings"))).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(program.filePath(QStringLiteral("Settings"))).entryList(QDir::Files).size(), 1);
 
     // A folder where the file should be cannot be read as one.
     QTemporaryDir other;
