@@ -48,7 +48,14 @@ start_demo_servers() {
   pids+=($!)
   python3 -m http.server --bind 127.0.0.1 --directory "$run/content/bot" "$bot_port" >"$run/bot.log" 2>&1 &
   pids+=($!)
-  sleep 0.5
+  # A loaded machine starts them slowly; the updater asks at once.
+  local port
+  for port in "$catalogue_port" "$bot_port"; do
+    for _ in $(seq 100); do
+      python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/', timeout=2)" 2>/dev/null && break
+      sleep 0.2
+    done
+  done
   export VARNIX_CATALOGUE_HOST="127.0.0.1:$catalogue_port"
   export VARNIX_BOT_HOST="127.0.0.1:$bot_port"
   echo "Catalogue host: $VARNIX_CATALOGUE_HOST   Bot host: $VARNIX_BOT_HOST"

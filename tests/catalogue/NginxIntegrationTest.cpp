@@ -124,7 +124,14 @@ TEST(NginxIntegration, ChecksAndDownloadsTheDemoProductsUntilAllIsCurrent)
     const QString running = program.PathOf(QStringLiteral("Varnix Updater"));
     ASSERT_TRUE(QFile::copy(running, release.filePath(QStringLiteral("Varnix Updater.exe"))) &&
                 QFile::copy(running, release.filePath(QStringLiteral("updater.exe"))));
-    PublishManifest(TManifestKind::Catalogue, release.path(), QDir(catalogueRoot).filePath(QStringLiteral("updater.xml")), {});
+    PublishManifest(TManifestKind::Catalogue, release.path(),
+                    QDir(catalogueRoot).filePath(QStringLiteral("updater.xml")), {});
+    // The bot manifest and the supplement too, from their editions' folders.
+    const QString botRoot = content.filePath(QStringLiteral("bot/update/zoz"));
+    PublishManifest(TManifestKind::Bot, botRoot, QDir(botRoot).filePath(QStringLiteral("updater.xml")), {});
+    PublishManifest(TManifestKind::Supplement, QDir(catalogueRoot).filePath(QStringLiteral("quorvatin")),
+                    QDir(catalogueRoot).filePath(QStringLiteral("quorvatinUpdater.xml")),
+                    {QString(), false, QStringLiteral("/quorvatin/")});
     const NginxHosts hosts(nginx, catalogueRoot, content.filePath(QStringLiteral("bot")));
     ASSERT_TRUE(hosts.Ready()) << hosts.ErrorLog().toStdString();
     TmainForm form(program.Services(hosts.Host(hosts.cataloguePort), hosts.Host(hosts.botPort)));

@@ -17,7 +17,8 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, cons
     process.start(program, arguments);
     const bool ended = process.waitForFinished(60000);
     return {ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 ProgramRun Publish(const QStringList &arguments)

@@ -15,7 +15,8 @@ struct ProgramRun {
 
 // Runs a program to its end, with variables ("NAME=value") added to the
 // test's environment.
-ProgramRun RunProgram(const QString &program, const QStringList &arguments, const QStringList &environment = {});
+ProgramRun RunProgram(const QString &program, const QStringList &arguments,
+                      const QStringList &environment = {});
 
 // Runs varnix-publish.
 ProgramRun Publish(const QStringList &arguments);
