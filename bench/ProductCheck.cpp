@@ -12,12 +12,12 @@
 #include "manifest/ManifestXml.h"
 #include "manifest/ServerDocuments.h"
 #include "settings/LocalSettingsUnit.h"
-#include "verified/VerifiedFiles.h"
 #include "support/ClosedPort.h"
 #include "support/WindowControls.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
 #include "transfer/ServerText.h"
+#include "verified/VerifiedFiles.h"
 #include "window/frmMain.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "manifest/ProductRuns.h"
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
-#include "verified/CheckedFiles.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
 #include "transfer/FlowView.h"
+#include "verified/CheckedFiles.h"
 
 namespace varnix {
 

@@ -10,11 +10,11 @@
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
 #include "platform/TError.h"
-#include "verified/CheckedFiles.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/Flow.h"
 #include "transfer/FlowView.h"
+#include "verified/CheckedFiles.h"
 
 #include <QCoreApplication>
 

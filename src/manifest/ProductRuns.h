@@ -1,9 +1,9 @@
 #pragma once
 #include "manifest/CheckPump.h"
 #include "platform/FolderLock.h"
-#include "verified/DownloadedFiles.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
+#include "verified/DownloadedFiles.h"
 
 #include <QHash>
 #include <QSet>

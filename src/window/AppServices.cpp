@@ -1,8 +1,8 @@
 #include "AppServices.h"
 
 #include "BuildSettings.h"
-#include "manifest/ManifestTrust.h"
 #include "language/LanguagePreferences.h"
+#include "manifest/ManifestTrust.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>

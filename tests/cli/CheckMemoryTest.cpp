@@ -1,8 +1,8 @@
 #include "SyncProducts.h"
 #include "platform/FileIdentity.h"
+#include "support/FileHashes.h"
 #include "verified/VerifiedFiles.h"
 #include "verified/VerifiedFilesFormat.h"
-#include "support/FileHashes.h"
 
 #include <QDir>
 #include <QFile>
