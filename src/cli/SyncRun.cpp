@@ -270,11 +270,13 @@ TProduct TSync::FindProduct()
 {
     FSummary.insert(QStringLiteral("product"), FOptions.product);
     if (FOptions.product != BotProductKey) {
+        const TProduct product{FOptions.product, CatalogueProductTag};
+        Fetching(&product);
         FView.StartFlow({});
         const bool listed = CatalogueListsProduct(FFlow, LangId, FOptions.product);
         EndFlow();
         if (listed)
-            return {FOptions.product, CatalogueProductTag};
+            return product;
         if (FView.FailureShown())
             throw TSyncEnd{SyncFailed, QStringLiteral("failed"), FView.ErrorStatus()};
     }
