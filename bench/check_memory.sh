@@ -32,15 +32,15 @@ sync_program="$build/bin/varnix-sync"
 source "$root/bench/lib/loopback-nginx.sh"
 export VARNIX_CATALOGUE_HOST="127.0.0.1:$port" VARNIX_BOT_HOST="127.0.0.1:$port"
 
-# make_set NAME FOLDER SPEC...: files of COUNTxKIB each, and a catalogue
+# make_set NAME FOLDER SHA SET...: per SET (COUNTxKIB) its files, and a catalogue
 # naming only them (product NAME), with sha256 when SHA is 1.
 make_set() {
     python3 - "$work/www" "$@" <<'PY'
 import hashlib, os, sys, zlib
 www, name, folder, sha = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
 entries = []
-for spec in sys.argv[5:]:
-    count, kib = map(int, spec.split("x"))
+for files in sys.argv[5:]:
+    count, kib = map(int, files.split("x"))
     os.makedirs(f"{folder}/Files/{name}/{kib}", exist_ok=True)
     for i in range(count):
         content = os.urandom(kib << 10)
