@@ -58,7 +58,8 @@ private:
     static QString LockFileOf(const QString &store)
     {
         const QString folder = QFileInfo(store).absolutePath();
-        if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+        // Another program may make the folder at the same moment.
+        if (!QFileInfo::exists(folder) && !QDir().mkdir(folder) && !QFileInfo(folder).isDir())
             throw TError(QStringLiteral("Cannot create the settings folder %1.")
                              .arg(QDir::toNativeSeparators(folder)));
         return store + QStringLiteral(".lock");
