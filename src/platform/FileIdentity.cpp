@@ -16,8 +16,14 @@ qint64 Nanoseconds(const timespec &time)
 
 std::optional<TFileIdentity> FileIdentity(const QString &path)
 {
+    return FileIdentity(QFile::encodeName(path));
+}
+
+// File names are UTF-8 here, as QFile::encodeName makes them.
+std::optional<TFileIdentity> FileIdentity(const QByteArray &utf8Path)
+{
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(utf8Path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return FileIdentityOf(status);
 }

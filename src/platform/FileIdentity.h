@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,9 @@ struct TFileIdentity {
 // The identity of the regular file at `path`, links followed as a read
 // follows them; none when no regular file is there or it cannot be examined.
 std::optional<TFileIdentity> FileIdentity(const QString &path);
+// The same for a path already in UTF-8, for a caller that needs those bytes
+// anyway.
+std::optional<TFileIdentity> FileIdentity(const QByteArray &utf8Path);
 
 // The identity in a status the system gave for a file.
 TFileIdentity FileIdentityOf(const struct stat &status);

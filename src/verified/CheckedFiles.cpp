@@ -20,19 +20,15 @@ TCheckedFiles::~TCheckedFiles()
 
 bool TCheckedFiles::Find(const QString &path)
 {
-    FPath = path;
     FRemembered.reset();
     FFile.reset();
-    if (FMemory && FReadEveryFile) {
-        FMemory->LookedAt(path);
-    } else if (FMemory) {
-        // One look at the file's status in place of opening and reading it.
-        if (const std::optional<TFileIdentity> identity = FileIdentity(path)) {
-            if (const TVerifiedFile *known = FMemory->Reusable(path, *identity)) {
-                FRemembered = known->crc32;
-                return true;
-            }
-        }
+    if (FMemory) {
+        // Converted once, for both the memory and the file system.
+        FPath = path.toUtf8();
+        if (FReadEveryFile)
+            FMemory->LookedAt(FPath);
+        else if (Reuse())
+            return true;
     }
     // Taken before the file is opened: a write during the read then makes
     // the entry racy, and a later one changes the identity remembered.
@@ -41,8 +37,18 @@ bool TCheckedFiles::Find(const QString &path)
     if (FFile->IsOpen())
         return true;
     if (FMemory)
-        FMemory->Forget(path);
+        FMemory->Forget(FPath);
     return false;
+}
+
+// One look at the file's status in place of opening and reading it.
+bool TCheckedFiles::Reuse()
+{
+    const std::optional<TFileIdentity> identity = FileIdentity(FPath);
+    const TVerifiedFile *known = identity ? FMemory->Reusable(FPath, *identity) : nullptr;
+    if (known)
+        FRemembered = known->crc32;
+    return known;
 }
 
 std::uint32_t TCheckedFiles::Crc32()

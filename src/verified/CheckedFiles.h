@@ -40,10 +40,12 @@ public:
     void DropUnnamed(const std::function<QStringList()> &namedByManifest);
 
 private:
+    bool Reuse();
+
     const std::unique_ptr<TVerifiedFiles> FMemory;
     const bool FReadEveryFile = true;
     const TChunkCallback FAfterChunk;
-    QString FPath;
+    QByteArray FPath; // of the file found last, in UTF-8, for the memory
     std::optional<std::uint32_t> FRemembered;
     std::unique_ptr<TSharedFileReader> FFile;
     qint64 FOpenedAtNs = 0;

@@ -40,8 +40,9 @@ void RememberDownloadedFiles(const QString &programFolder, const QString &manife
     for (const TDownloadedFile &file : files) {
         // Read after the moment remembered: a change before it is then in
         // the identity, and makes the entry racy.
-        if (const std::optional<TFileIdentity> identity = FileIdentity(file.localPath))
-            memory.Remember(file.localPath, {*identity, watchedFrom, file.crc32, file.sha256});
+        const QByteArray path = file.localPath.toUtf8();
+        if (const std::optional<TFileIdentity> identity = FileIdentity(path))
+            memory.Remember(path, {*identity, watchedFrom, file.crc32, file.sha256});
     }
     memory.Save();
 }

@@ -15,7 +15,7 @@ QString TVerifiedFiles::FileIn(const QString &programFolder, const QString &mani
 }
 
 TVerifiedFiles::TVerifiedFiles(QString file, QString programFolder)
-    : FFile(std::move(file)), FFolder(std::move(programFolder))
+    : FFile(std::move(file)), FFolder(std::move(programFolder)), FFolderUtf8(FFolder.toUtf8())
 {
     QFile stored(FFile);
     if (!stored.open(QIODevice::ReadOnly))
@@ -26,42 +26,44 @@ TVerifiedFiles::TVerifiedFiles(QString file, QString programFolder)
         FFiles = std::move(content->files);
     else
         FChanged = true; // replaced at the next save
+    FLookedAt.reserve(FFiles.size());
 }
 
-QString TVerifiedFiles::Key(const QString &localPath) const
+QByteArray TVerifiedFiles::Key(QByteArrayView localPath) const
 {
-    const bool inside = localPath.size() > FFolder.size() && localPath.startsWith(FFolder) &&
-                        localPath[FFolder.size()] == u'/';
-    return inside ? localPath.sliced(FFolder.size() + 1) : localPath;
+    const qsizetype folder = FFolderUtf8.size();
+    const bool inside =
+        localPath.size() > folder && localPath.startsWith(FFolderUtf8) && localPath[folder] == '/';
+    const QByteArrayView key = inside ? localPath.sliced(folder + 1) : localPath;
+    return QByteArray::fromRawData(key.data(), key.size());
 }
 
-const TVerifiedFile *TVerifiedFiles::Reusable(const QString &localPath, const TFileIdentity &current)
+const TVerifiedFile *TVerifiedFiles::Reusable(QByteArrayView localPath, const TFileIdentity &current)
 {
-    const QString key = Key(localPath);
-    const auto found = FFiles.constFind(key);
+    const auto found = FFiles.constFind(Key(localPath));
     if (found == FFiles.cend())
         return nullptr;
-    FLookedAt.insert(key);
+    FLookedAt.insert(found.key());
     return MayReuse(*found, current) ? &*found : nullptr;
 }
 
-void TVerifiedFiles::LookedAt(const QString &localPath)
+void TVerifiedFiles::LookedAt(QByteArrayView localPath)
 {
-    const QString key = Key(localPath);
-    if (FFiles.contains(key))
-        FLookedAt.insert(key);
+    if (const auto found = FFiles.constFind(Key(localPath)); found != FFiles.cend())
+        FLookedAt.insert(found.key());
 }
 
-void TVerifiedFiles::Remember(const QString &localPath, const TVerifiedFile &file)
+void TVerifiedFiles::Remember(QByteArrayView localPath, const TVerifiedFile &file)
 {
-    const QString key = Key(localPath);
-    FLookedAt.insert(key);
+    const QByteArray key = Key(localPath);
     auto found = FFiles.find(key);
     if (found == FFiles.end()) {
-        FFiles.insert(key, file);
+        // The key only borrows the caller's bytes: the memory keeps a copy.
+        FLookedAt.insert(FFiles.insert(QByteArray(key.constData(), key.size()), file).key());
         FChanged = true;
         return;
     }
+    FLookedAt.insert(found.key());
     // The same content read again keeps the entry it had, so that a check
     // that reads every file writes nothing when nothing changed; a racy
     // entry takes the later moment, which makes it trusted.
@@ -74,9 +76,9 @@ void TVerifiedFiles::Remember(const QString &localPath, const TVerifiedFile &fil
     FChanged = true;
 }
 
-void TVerifiedFiles::Forget(const QString &localPath)
+void TVerifiedFiles::Forget(QByteArrayView localPath)
 {
-    const QString key = Key(localPath);
+    const QByteArray key = Key(localPath);
     FLookedAt.remove(key);
     FChanged |= FFiles.remove(key);
 }
@@ -87,9 +89,12 @@ void TVerifiedFiles::DropUnnamed(const std::function<QStringList()> &namedByMani
     // looked at all of them needs no look at the rest of the manifest.
     if (FLookedAt.size() == FFiles.size())
         return;
-    QSet<QString> kept = FLookedAt;
-    for (const QString &path : namedByManifest())
-        kept.insert(Key(path));
+    QSet<QByteArray> kept = FLookedAt;
+    for (const QString &path : namedByManifest()) {
+        const QByteArray utf8 = path.toUtf8();
+        const QByteArray key = Key(utf8);
+        kept.insert(QByteArray(key.constData(), key.size()));
+    }
     const qsizetype before = FFiles.size();
     FFiles.removeIf([&kept](const auto &file) { return !kept.contains(file.key()); });
     FChanged |= FFiles.size() != before;

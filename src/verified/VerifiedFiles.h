@@ -22,13 +22,16 @@ public:
 
     TVerifiedFiles(QString file, QString programFolder);
 
+    // Local paths are given in UTF-8, as they go to the file system: a check
+    // converts each once.
+
     // The entry that may stand for the file at `localPath`, whose identity
     // is `current`; none when it must be read.
-    const TVerifiedFile *Reusable(const QString &localPath, const TFileIdentity &current);
+    const TVerifiedFile *Reusable(QByteArrayView localPath, const TFileIdentity &current);
     // Notes that a check looked at the file, which keeps its entry.
-    void LookedAt(const QString &localPath);
-    void Remember(const QString &localPath, const TVerifiedFile &file);
-    void Forget(const QString &localPath);
+    void LookedAt(QByteArrayView localPath);
+    void Remember(QByteArrayView localPath, const TVerifiedFile &file);
+    void Forget(QByteArrayView localPath);
     // Drops the entries of files not looked at since the memory was loaded,
     // unless `namedByManifest` (asked only then) names them, so that the
     // memory never outgrows what the manifest names.
@@ -39,12 +42,15 @@ public:
     void Save();
 
 private:
-    QString Key(const QString &localPath) const;
+    // The path relative to the program folder, in the caller's buffer: a
+    // lookup copies no path.
+    QByteArray Key(QByteArrayView localPath) const;
 
     const QString FFile;
     const QString FFolder;
-    QHash<QString, TVerifiedFile> FFiles;
-    QSet<QString> FLookedAt; // keys of entries only
+    const QByteArray FFolderUtf8;
+    QHash<QByteArray, TVerifiedFile> FFiles;
+    QSet<QByteArray> FLookedAt; // the entries' own keys, which it shares
     bool FChanged = false;
 };
 

@@ -161,7 +161,7 @@ QByteArray EncodeVerifiedFiles(const TVerifiedFilesContent &content)
     std::vector<std::pair<QByteArray, const TVerifiedFile *>> files;
     files.reserve(static_cast<std::size_t>(content.files.size()));
     for (auto file = content.files.cbegin(); file != content.files.cend(); ++file)
-        files.emplace_back(file.key().toUtf8(), &file.value());
+        files.emplace_back(file.key(), &file.value());
     std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     TWriter writer;
     writer.Raw(Magic);
@@ -195,18 +195,22 @@ std::optional<TVerifiedFilesContent> DecodeVerifiedFiles(QByteArrayView bytes)
     if (!reader.Ok() || count > static_cast<quint64>(body.size()))
         return std::nullopt;
     content.files.reserve(static_cast<qsizetype>(count));
-    QByteArray path;
+    QByteArray previous;
     for (quint64 i = 0; i < count; ++i) {
         const quint64 shared = reader.Number();
         const QByteArrayView rest = reader.Bytes();
-        if (!reader.Ok() || shared > static_cast<quint64>(path.size()))
+        if (!reader.Ok() || shared > static_cast<quint64>(previous.size()))
             return std::nullopt;
-        path.truncate(static_cast<qsizetype>(shared));
-        path += rest;
+        // Each path made whole once, in a buffer of its own that the memory
+        // then shares.
+        QByteArray path(static_cast<qsizetype>(shared) + rest.size(), Qt::Uninitialized);
+        std::copy_n(previous.constData(), shared, path.data());
+        std::copy_n(rest.data(), rest.size(), path.data() + shared);
         const std::optional<TVerifiedFile> file = ReadFile(reader);
         if (!file)
             return std::nullopt;
-        content.files.insert(QString::fromUtf8(path), *file);
+        content.files.insert(path, *file);
+        previous = std::move(path);
     }
     if (!reader.AtEnd())
         return std::nullopt;

@@ -9,10 +9,11 @@
 
 namespace varnix {
 
-// The remembered files of one program folder, by their path relative to it.
+// The remembered files of one program folder, by their path relative to it
+// in UTF-8, the form in which a check hands paths to the file system.
 struct TVerifiedFilesContent {
     QString programFolder;
-    QHash<QString, TVerifiedFile> files;
+    QHash<QByteArray, TVerifiedFile> files;
 };
 
 // The memory as it is stored: a header naming the program folder, the files

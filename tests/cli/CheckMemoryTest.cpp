@@ -15,6 +15,7 @@ using namespace varnix::test;
 
 namespace {
 const QString MarketFile = QStringLiteral("Market/m.dll");
+const QByteArray MarketKey = MarketFile.toUtf8(); // as the memory keeps it
 
 // Checks of the product Market, whose one file m.dll holds "m", with what
 // earlier checks remembered of it.
@@ -49,8 +50,8 @@ protected:
         ASSERT_EQ(check.exitCode, 0) << check.errors.toStdString();
         const auto memory = Memory();
         ASSERT_TRUE(memory);
-        ASSERT_TRUE(memory->files.contains(MarketFile));
-        EXPECT_TRUE(MayReuse(memory->files[MarketFile], *FileIdentity(Path(MarketFile))));
+        ASSERT_TRUE(memory->files.contains(MarketKey));
+        EXPECT_TRUE(MayReuse(memory->files[MarketKey], *FileIdentity(Path(MarketFile))));
     }
 
     // m.dll holds "x" now; the memory says it holds "m", for the identity
@@ -60,10 +61,10 @@ protected:
         servers.program.WriteFile(MarketFile, "x");
         QThread::msleep(50);
         TVerifiedFilesContent forged{Folder(), {}};
-        forged.files.insert(MarketFile, {.identity = *FileIdentity(Path(MarketFile)),
-                                         .hashedAtNs = FileClockNowNs(),
-                                         .crc32 = Crc32("m"),
-                                         .sha256 = {}});
+        forged.files.insert(MarketKey, {.identity = *FileIdentity(Path(MarketFile)),
+                                        .hashedAtNs = FileClockNowNs(),
+                                        .crc32 = Crc32("m"),
+                                        .sha256 = {}});
         return EncodeVerifiedFiles(forged);
     }
     void WriteMemory(const QByteArray &bytes) const
@@ -166,7 +167,7 @@ TEST_F(CheckMemory, VerifyReadsWhatTheMemoryCannotSeeAndAForeignOrDamagedMemoryI
             << check.errors.toStdString();
         const auto rebuilt = Memory();
         ASSERT_TRUE(rebuilt);
-        EXPECT_EQ(rebuilt->files.value(MarketFile).crc32, Crc32("x"));
+        EXPECT_EQ(rebuilt->files.value(MarketKey).crc32, Crc32("x"));
     }
 }
 
@@ -185,14 +186,14 @@ TEST_F(CheckMemory, FilesADownloadVerifiedAreRememberedSoTheCheckAfterReadsNone)
 
     const auto memory = Memory();
     ASSERT_TRUE(memory);
-    const TVerifiedFile x = memory->files.value(QStringLiteral("Fresh/x.lua"));
+    const TVerifiedFile x = memory->files.value("Fresh/x.lua");
     EXPECT_EQ(x.sha256, QByteArray::fromHex(Sha256Of("x").toLatin1())) << "remembered from the download";
     EXPECT_EQ(x.crc32, Crc32("x"));
     EXPECT_TRUE(MayReuse(x, *FileIdentity(Path(QStringLiteral("Fresh/x.lua")))))
         << "the check after the download did not need to read it";
     // Without a SHA-256 nothing checked the bytes as they arrived: the check
     // after the download read the file.
-    const TVerifiedFile y = memory->files.value(QStringLiteral("Fresh/y.lua"));
+    const TVerifiedFile y = memory->files.value("Fresh/y.lua");
     EXPECT_EQ(y.sha256, std::nullopt);
     EXPECT_EQ(y.crc32, Crc32("yy"));
 }

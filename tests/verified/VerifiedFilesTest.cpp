@@ -68,11 +68,12 @@ TVerifiedFilesContent SampleContent()
 {
     TVerifiedFilesContent content{QStringLiteral("/home/ana/Varnix Updater"), {}};
     for (int i = 0; i < 50; ++i)
-        content.files.insert(QStringLiteral("Scripts/lib/module%1.lua").arg(i), Entry(T, T + i, T + Second));
+        content.files.insert(QByteArray("Scripts/lib/module") + QByteArray::number(i) + ".lua",
+                             Entry(T, T + i, T + Second));
     TVerifiedFile downloaded = Entry(T - 7, T, T + 30 * Ms);
     downloaded.sha256 = QByteArray(32, '\xA5');
-    content.files.insert(QStringLiteral("Плагины/日本.dll"), downloaded);
-    content.files.insert(QStringLiteral("/elsewhere/edition.exe"), Entry(-1, 0, 1));
+    content.files.insert(QStringLiteral("Плагины/日本.dll").toUtf8(), downloaded);
+    content.files.insert("/elsewhere/edition.exe", Entry(-1, 0, 1));
     return content;
 }
 
@@ -114,7 +115,7 @@ protected:
     // What the memory of `folder` says of a.lua, as a check would ask.
     const TVerifiedFile *Known(TVerifiedFiles &memory) const
     {
-        return memory.Reusable(Path(QStringLiteral("Scripts/a.lua")),
+        return memory.Reusable(Path(QStringLiteral("Scripts/a.lua")).toUtf8(),
                                *FileIdentity(Path(QStringLiteral("Scripts/a.lua"))));
     }
     // An entry for a.lua as it stands, hashed well after its last change,
@@ -135,7 +136,7 @@ TEST_F(VerifiedFiles, AreKeptForTheirOwnProgramFolderOnly)
 {
     {
         TVerifiedFiles memory(memoryFile, program.path());
-        memory.Remember(Path(QStringLiteral("Scripts/a.lua")), Settled(1));
+        memory.Remember(Path(QStringLiteral("Scripts/a.lua")).toUtf8(), Settled(1));
         memory.Save();
     }
     EXPECT_EQ(memoryFile, Path(QStringLiteral("Settings/verifiedFiles-catalogue.dat")));
@@ -145,14 +146,14 @@ TEST_F(VerifiedFiles, AreKeptForTheirOwnProgramFolderOnly)
 
     // A copy beside other files: the same paths, even the same files.
     TVerifiedFiles copied(memoryFile, program.path() + QStringLiteral("/../elsewhere"));
-    EXPECT_FALSE(copied.Reusable(program.path() + QStringLiteral("/../elsewhere/Scripts/a.lua"),
+    EXPECT_FALSE(copied.Reusable((program.path() + QStringLiteral("/../elsewhere/Scripts/a.lua")).toUtf8(),
                                  *FileIdentity(Path(QStringLiteral("Scripts/a.lua")))));
 }
 
 TEST_F(VerifiedFiles, AreWrittenOnlyWhenChangedAndNeverOutgrowTheManifest)
 {
-    const QString a = Path(QStringLiteral("Scripts/a.lua"));
-    const QString b = Path(QStringLiteral("Scripts/b.lua"));
+    const QByteArray a = Path(QStringLiteral("Scripts/a.lua")).toUtf8();
+    const QByteArray b = Path(QStringLiteral("Scripts/b.lua")).toUtf8();
     {
         TVerifiedFiles memory(memoryFile, program.path());
         memory.Save();
@@ -180,7 +181,7 @@ TEST_F(VerifiedFiles, AreWrittenOnlyWhenChangedAndNeverOutgrowTheManifest)
         // A check of a product whose manifest still names b.lua elsewhere.
         TVerifiedFiles memory(memoryFile, program.path());
         memory.LookedAt(a);
-        memory.DropUnnamed([&] { return QStringList{b}; });
+        memory.DropUnnamed([&] { return QStringList{QString::fromUtf8(b)}; });
         memory.Save();
     }
     EXPECT_EQ(FileIdentity(memoryFile), written);
@@ -211,7 +212,7 @@ TEST_F(VerifiedFiles, ADamagedMemoryIsReadAsEmptyAndReplaced)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     const auto content = DecodeVerifiedFiles(stored.readAll());
     ASSERT_TRUE(content);
-    EXPECT_EQ(content->files.keys(), QStringList{QStringLiteral("Scripts/a.lua")});
+    EXPECT_EQ(content->files.keys(), QByteArrayList{"Scripts/a.lua"});
 }
 
 } // namespace
