@@ -9,6 +9,7 @@
 #include "transfer/FlowView.h"
 #include "transfer/PartFiles.h"
 #include "transfer/RequestPaths.h"
+#include "verified/DownloadedFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,8 +109,6 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
         return;
     }
     FJobs.Add({host, *path, localPath, hashes});
-    if (const auto file = VerifiedOnArrival(localPath, hashes.crc32, hashes.sha256))
-        FVerifiedOnArrival << *file;
 }
 
 // Checked and made once per folder: nothing is written into any of them
@@ -131,11 +130,15 @@ bool TDownloadRun::FolderTakesFiles(const QString &localPath)
 bool TDownloadRun::RunBatch(const QStringList &namedByManifest, const QString &manifest)
 {
     RemoveStaleParts(QDir::currentPath(), namedByManifest, QDateTime::currentDateTime());
-    // Without a failure every queued file is in place; which of a failing
-    // batch's files arrived is left to the next check to read.
-    const bool result = RunDownloadBatch(FJobs, FView, FSettings);
-    if (result)
-        RememberDownloadedFiles(CurrentFolder(), manifest, FVerifiedOnArrival);
+    std::vector<TDownloadJob> placed;
+    const bool result = RunDownloadBatch(FJobs, FView, FSettings, &placed);
+    // The hashes of the jobs that ran: of two entries for one file, only the
+    // first is queued.
+    QList<TDownloadedFile> verified;
+    for (const TDownloadJob &job : placed)
+        if (const auto file = VerifiedOnArrival(job.destination, job.hashes.crc32, job.hashes.sha256))
+            verified << *file;
+    RememberDownloadedFiles(CurrentFolder(), manifest, verified);
     return result;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/FolderLock.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
-#include "verified/DownloadedFiles.h"
 
 #include <QHash>
 #include <QSet>
@@ -72,9 +71,9 @@ public:
     // Runs the queued files; true when none failed. Parts kept from earlier
     // downloads go first when they are a week old or their file is none of
     // `namedByManifest`, the destinations the product's manifest names.
-    // After a batch without failures, the files verified as they arrived
-    // join the memory of `manifest`'s checked files, so that the check after
-    // the download reads none of them again.
+    // The files put in place that were verified as they arrived join the
+    // memory of `manifest`'s checked files, also when others failed, so that
+    // the check after the download reads none of them again.
     bool RunBatch(const QStringList &namedByManifest, const QString &manifest);
 
 private:
@@ -91,7 +90,6 @@ private:
     // folder: a product's files share a few folders, and following every
     // link on the way for each of thousands of files held the batch back.
     QHash<QString, bool> FFolders;
-    QList<TDownloadedFile> FVerifiedOnArrival;
 };
 
 } // namespace varnix

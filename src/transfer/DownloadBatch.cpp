@@ -44,8 +44,9 @@ namespace {
 // view's thread between rounds of its messages.
 class TDownloadBatch {
 public:
-    TDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings)
-        : FJobList(jobs), FView(view), FSettings(settings), FJobs(jobs.Jobs())
+    TDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings,
+                   std::vector<TDownloadJob> *placed)
+        : FJobList(jobs), FView(view), FSettings(settings), FJobs(jobs.Jobs()), FPlaced(placed)
     {
     }
     bool Run();
@@ -54,6 +55,7 @@ private:
     struct TSlot {
         std::unique_ptr<TFileDownload> worker;
         QString name; // the destination's file name, the key of its row
+        const TDownloadJob *job = nullptr;
     };
 
     void SetUp();
@@ -78,6 +80,7 @@ private:
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
     const std::vector<TDownloadJob> FJobs;
+    std::vector<TDownloadJob> *const FPlaced;
     // Destination folders that hold parts of earlier runs, with their parts'
     // names: a file with none needs no look for one of its own.
     QHash<QString, QSet<QString>> FPartsByFolder;
@@ -165,6 +168,8 @@ void TDownloadBatch::Reap(TSlot &slot)
         Fail(slot.name, slot.worker->ErrorText);
     } else {
         FArrivedRows << slot.name;
+        if (FPlaced)
+            FPlaced->push_back(*slot.job);
     }
     slot.worker.reset();
     ++FFinished;
@@ -181,6 +186,7 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob &job = FJobs[FStarted];
     slot.name = JobFileName(job.destination);
+    slot.job = &job;
     TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
     options.expectedCrc32 = job.hashes.crc32;
     options.sha256 = job.hashes.sha256;
@@ -313,11 +319,12 @@ void TDownloadBatch::CleanUp()
 }
 } // namespace
 
-bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings)
+bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings,
+                      std::vector<TDownloadJob> *placed)
 {
     if (jobs.isEmpty())
         return true;
-    return TDownloadBatch(jobs, view, settings).Run();
+    return TDownloadBatch(jobs, view, settings, placed).Run();
 }
 
 } // namespace varnix

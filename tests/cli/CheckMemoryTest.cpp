@@ -199,3 +199,32 @@ TEST_F(CheckMemory, FilesADownloadVerifiedAreRememberedSoTheCheckAfterReadsNone)
 }
 
 } // namespace
+
+TEST_F(CheckMemory, FilesPutInPlaceAreRememberedWhenOthersFailWithTheHashesOfTheirOwnJob)
+{
+    // The second entry for x.lua is not queued: the file that arrives is the
+    // first one's, whatever the second claims.
+    servers.ServeCatalogue(R"(<Catalogue><Products><Product language="en" name="Fresh" info="f">
+        <File save="Fresh/x.lua" hash=")" +
+                           HashTextOf("x") + R"(" sha256=")" + Sha256Of("x").toUtf8() + R"(" url="/f/x"/>
+        <File save="Fresh/x.lua" hash=")" +
+                           HashTextOf("other") + R"(" sha256=")" + Sha256Of("other").toUtf8() +
+                           R"(" url="/f/o"/>
+        <File save="Fresh/z.lua" hash=")" +
+                           HashTextOf("z") + R"(" sha256=")" + Sha256Of("z").toUtf8() + R"(" url="/f/z"/>
+      </Product></Products></Catalogue>)");
+    servers.catalogue.Serve("/f/x", Route::Ok("x"));
+    servers.catalogue.Serve("/f/o", Route::Ok("other"));
+    servers.catalogue.Serve("/f/z", Route::Status(404));
+    const SyncResult update = sync.Run({QStringLiteral("update"), QStringLiteral("Fresh")});
+    ASSERT_NE(update.exitCode, 0) << "z.lua failed";
+
+    const auto memory = Memory();
+    ASSERT_TRUE(memory);
+    ASSERT_TRUE(memory->files.contains("Fresh/x.lua"));
+    const TVerifiedFile x = memory->files.value("Fresh/x.lua");
+    EXPECT_EQ(x.sha256, QByteArray::fromHex(Sha256Of("x").toLatin1()));
+    EXPECT_EQ(x.crc32, Crc32("x"));
+    EXPECT_TRUE(MayReuse(x, *FileIdentity(Path(QStringLiteral("Fresh/x.lua")))));
+    EXPECT_FALSE(memory->files.contains("Fresh/z.lua"));
+}
