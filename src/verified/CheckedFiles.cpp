@@ -44,8 +44,7 @@ bool TCheckedFiles::Find(const QString &path)
 // One look at the file's status in place of opening and reading it.
 bool TCheckedFiles::Reuse()
 {
-    const std::optional<TFileIdentity> identity = FileIdentity(FPath);
-    const TVerifiedFile *known = identity ? FMemory->Reusable(FPath, *identity) : nullptr;
+    const TVerifiedFile *known = FMemory->Reusable(FPath);
     if (known)
         FRemembered = known->crc32;
     return known;

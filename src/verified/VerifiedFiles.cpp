@@ -38,13 +38,15 @@ QByteArray TVerifiedFiles::Key(QByteArrayView localPath) const
     return QByteArray::fromRawData(key.data(), key.size());
 }
 
-const TVerifiedFile *TVerifiedFiles::Reusable(QByteArrayView localPath, const TFileIdentity &current)
+const TVerifiedFile *TVerifiedFiles::Reusable(const QByteArray &localPath)
 {
-    const auto found = FFiles.constFind(Key(localPath));
+    const QByteArray key = Key(localPath);
+    const auto found = FFiles.constFind(key);
     if (found == FFiles.cend())
         return nullptr;
     FLookedAt.insert(found.key());
-    return MayReuse(*found, current) ? &*found : nullptr;
+    const std::optional<TFileIdentity> current = FileIdentity(localPath);
+    return current && MayReuse(*found, *current) ? &*found : nullptr;
 }
 
 void TVerifiedFiles::LookedAt(QByteArrayView localPath)

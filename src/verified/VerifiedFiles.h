@@ -25,9 +25,10 @@ public:
     // Local paths are given in UTF-8, as they go to the file system: a check
     // converts each once.
 
-    // The entry that may stand for the file at `localPath`, whose identity
-    // is `current`; none when it must be read.
-    const TVerifiedFile *Reusable(QByteArrayView localPath, const TFileIdentity &current);
+    // The entry that may stand for the file at `localPath` as it is now;
+    // none when it must be read. A file the memory does not know is not
+    // looked at.
+    const TVerifiedFile *Reusable(const QByteArray &localPath);
     // Notes that a check looked at the file, which keeps its entry.
     void LookedAt(QByteArrayView localPath);
     void Remember(QByteArrayView localPath, const TVerifiedFile &file);

@@ -115,8 +115,7 @@ protected:
     // What the memory of `folder` says of a.lua, as a check would ask.
     const TVerifiedFile *Known(TVerifiedFiles &memory) const
     {
-        return memory.Reusable(Path(QStringLiteral("Scripts/a.lua")).toUtf8(),
-                               *FileIdentity(Path(QStringLiteral("Scripts/a.lua"))));
+        return memory.Reusable(Path(QStringLiteral("Scripts/a.lua")).toUtf8());
     }
     // An entry for a.lua as it stands, hashed well after its last change,
     // claiming `crc`.
@@ -144,10 +143,11 @@ TEST_F(VerifiedFiles, AreKeptForTheirOwnProgramFolderOnly)
     ASSERT_TRUE(Known(same));
     EXPECT_EQ(Known(same)->crc32, 1u);
 
-    // A copy beside other files: the same paths, even the same files.
-    TVerifiedFiles copied(memoryFile, program.path() + QStringLiteral("/../elsewhere"));
-    EXPECT_FALSE(copied.Reusable((program.path() + QStringLiteral("/../elsewhere/Scripts/a.lua")).toUtf8(),
-                                 *FileIdentity(Path(QStringLiteral("Scripts/a.lua")))));
+    // A copy for a folder of another name, here even the same folder with
+    // the same files.
+    const QString other = program.path() + QStringLiteral("/Scripts/..");
+    TVerifiedFiles copied(memoryFile, other);
+    EXPECT_FALSE(copied.Reusable((other + QStringLiteral("/Scripts/a.lua")).toUtf8()));
 }
 
 TEST_F(VerifiedFiles, AreWrittenOnlyWhenChangedAndNeverOutgrowTheManifest)
@@ -193,7 +193,10 @@ TEST_F(VerifiedFiles, AreWrittenOnlyWhenChangedAndNeverOutgrowTheManifest)
     }
     TVerifiedFiles memory(memoryFile, program.path());
     EXPECT_TRUE(Known(memory));
-    EXPECT_FALSE(memory.Reusable(b, Settled(2).identity)) << "b.lua is named by no manifest";
+    QFile stored(memoryFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(DecodeVerifiedFiles(stored.readAll())->files.keys(), QByteArrayList{"Scripts/a.lua"})
+        << "b.lua is named by no manifest";
     EXPECT_LT(QFileInfo(memoryFile).size(), written->size);
 }
 
