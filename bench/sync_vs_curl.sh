@@ -39,27 +39,7 @@ make_files() { # make_files NAME COUNT KIB
 [[ " $sets " == *" huge "* ]] && make_files huge 1 1048576
 
 # One product per set in the catalogue, an empty bot manifest beside it.
-python3 - "$work/www" $sets <<'PY'
-import os, sys, zlib
-www, sets = sys.argv[1], sys.argv[2:]
-def hash_text(path):
-    crc = 0
-    with open(path, "rb") as f:
-        while chunk := f.read(1 << 20):
-            crc = zlib.crc32(chunk, crc)
-    return str(crc - (1 << 32) if crc >= 1 << 31 else crc)
-products = []
-for name in sets:
-    files = sorted(os.listdir(f"{www}/files/{name}"), key=lambda n: int(n[1:-4]))
-    entries = "".join(f'<File save="Files/{name}/{f}" hash="{hash_text(f"{www}/files/{name}/{f}")}" '
-                      f'url="/files/{name}/{f}"/>' for f in files)
-    products.append(f'<Product language="en" name="{name}" info="">{entries}</Product>')
-with open(f"{www}/updater.xml", "w") as out:
-    out.write(f"<Catalogue><Products>{''.join(products)}</Products></Catalogue>")
-os.makedirs(f"{www}/update/zoz", exist_ok=True)
-with open(f"{www}/update/zoz/updater.xml", "w") as out:
-    out.write("<Bot/>")
-PY
+python3 "$root/bench/lib/sets_catalogue.py" "$work/www" $sets
 
 source "$root/bench/lib/loopback-nginx.sh"
 export VARNIX_CATALOGUE_HOST="127.0.0.1:$port" VARNIX_BOT_HOST="127.0.0.1:$port"
