@@ -36,15 +36,16 @@ public:
     {
         FNew = newBytes;
         FMaker.WriteFile(QStringLiteral("release/file.bin"), newBytes);
-        const TPublishedChunks published =
-            PublishChunks(FMaker.PathOf(QStringLiteral("release/file.bin")), FMaker.PathOf(QStringLiteral("store")));
+        const TPublishedChunks published = PublishChunks(FMaker.PathOf(QStringLiteral("release/file.bin")),
+                                                         FMaker.PathOf(QStringLiteral("store")));
         FIndexName = published.indexName;
         FIndexSha256 = published.indexSha256;
         QDirIterator files(FMaker.PathOf(QStringLiteral("store")), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             const QString name = QDir(FMaker.PathOf(QStringLiteral("store"))).relativeFilePath(path);
-            server.Serve((QStringLiteral("/store/") + name).toUtf8(), test::Route::Ok(FMaker.ReadFile(QStringLiteral("store/") + name)));
+            server.Serve((QStringLiteral("/store/") + name).toUtf8(),
+                         test::Route::Ok(FMaker.ReadFile(QStringLiteral("store/") + name)));
         }
         server.Serve("/file.bin", test::Route::Ok(newBytes));
     }
@@ -52,7 +53,10 @@ public:
     {
         server.Serve((QStringLiteral("/store/") + storeName).toUtf8(), std::move(route));
     }
-    QByteArray Stored(const QString &storeName) const { return FMaker.ReadFile(QStringLiteral("store/") + storeName); }
+    QByteArray Stored(const QString &storeName) const
+    {
+        return FMaker.ReadFile(QStringLiteral("store/") + storeName);
+    }
     QByteArray StoredIndex() const { return Stored(FIndexName); }
     void ServeIndex(test::Route route) { Serve(FIndexName, std::move(route)); }
     // A chunk of the new version that the old copy lacks.
@@ -139,14 +143,17 @@ TEST_P(ChunkedUpdateTest, FetchesOnlyWhatChanged)
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChunkedUpdateTest,
     ::testing::Values(
-        TUpdateCase{"ChangedMiddle",
-                    [](const QByteArray &old) { return Replaced(old, old.size() / 2, test::RandomBytes(3, 4000)); },
-                    0.03},
-        TUpdateCase{"InsertionNearStart",
-                    [](const QByteArray &old) { return QByteArray(old).insert(100, test::RandomBytes(4, 1000)); },
-                    0.03},
+        TUpdateCase{
+            "ChangedMiddle",
+            [](const QByteArray &old) { return Replaced(old, old.size() / 2, test::RandomBytes(3, 4000)); },
+            0.03},
+        TUpdateCase{
+            "InsertionNearStart",
+            [](const QByteArray &old) { return QByteArray(old).insert(100, test::RandomBytes(4, 1000)); },
+            0.03},
         TUpdateCase{"Truncated", [](const QByteArray &old) { return old.left(old.size() - 300000); }, 0.03},
-        TUpdateCase{"Extended", [](const QByteArray &old) { return old + test::RandomBytes(5, 50000); }, 0.06}),
+        TUpdateCase{"Extended", [](const QByteArray &old) { return old + test::RandomBytes(5, 50000); },
+                    0.06}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // Unchanged: only the index travels.
@@ -163,8 +170,8 @@ TEST_F(ChunkedDownloadTest, UnchangedFileFetchesNoChunk)
 TEST_F(ChunkedDownloadTest, ResumedPartKeepsItsChunks)
 {
     Publish(FOld);
-    FLocal.WriteFile(QStringLiteral("file.bin.download-part"), FOld.left(FOld.size() / 2) +
-                                                                   QByteArray(FOld.size() - FOld.size() / 2, '\0'));
+    FLocal.WriteFile(QStringLiteral("file.bin.download-part"),
+                     FOld.left(FOld.size() / 2) + QByteArray(FOld.size() - FOld.size() / 2, '\0'));
     ASSERT_TRUE(Run());
     EXPECT_EQ(Local(), FOld);
     EXPECT_GE(Sources().reused, FOld.size() / 2 - 64 * 1024);
@@ -203,22 +210,24 @@ TEST_P(ChunkFaultTest, FallsBackToTheWholeFile)
 INSTANTIATE_TEST_SUITE_P(
     Faults, ChunkFaultTest,
     ::testing::Values(
-        TFaultCase{"MissingIndex",
-                   [](ChunkedDownloadTest &test, TDownloadJob &) { test.ServeIndex(test::Route::Status(404)); }},
+        TFaultCase{"MissingIndex", [](ChunkedDownloadTest &test,
+                                      TDownloadJob &) { test.ServeIndex(test::Route::Status(404)); }},
         TFaultCase{"IndexChangedOnServer",
                    [](ChunkedDownloadTest &test, TDownloadJob &) {
                        QByteArray index = test.StoredIndex();
                        index[index.size() - 1] = char(index[index.size() - 1] ^ 1);
                        test.ServeIndex(test::Route::Ok(index));
                    }},
-        TFaultCase{"IndexLargerThanTheEntry", [](ChunkedDownloadTest &, TDownloadJob &job) { job.size = *job.size - 1; }},
+        TFaultCase{"IndexLargerThanTheEntry",
+                   [](ChunkedDownloadTest &, TDownloadJob &job) { job.size = *job.size - 1; }},
         TFaultCase{"ChunkChangedOnServer",
                    [](ChunkedDownloadTest &test, TDownloadJob &) {
                        const quint32 length = test.ChangedChunk().length;
-                       test.ServeChangedChunk(test::Route::Ok(CompressChunk(test::RandomBytes(9, length), 3)));
+                       test.ServeChangedChunk(
+                           test::Route::Ok(CompressChunk(test::RandomBytes(9, length), 3)));
                    }},
-        TFaultCase{"ChunkMissing",
-                   [](ChunkedDownloadTest &test, TDownloadJob &) { test.ServeChangedChunk(test::Route::Status(404)); }},
+        TFaultCase{"ChunkMissing", [](ChunkedDownloadTest &test,
+                                      TDownloadJob &) { test.ServeChangedChunk(test::Route::Status(404)); }},
         TFaultCase{"DecompressionBomb",
                    [](ChunkedDownloadTest &test, TDownloadJob &) {
                        test.ServeChangedChunk(test::Route::Ok(CompressChunk(QByteArray(64 << 20, 'x'), 3)));
