@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace varnix {
 
@@ -160,6 +161,11 @@ TByteSources TChunkedDownload::Sources() const { return {FFetched, FReused}; }
 
 void TChunkedDownload::FetchIndex()
 {
+    // The whole download says why such a file cannot be replaced.
+    if (IsReadOnlyFile(FJob.destination)) {
+        End(SystemErrorText(EACCES));
+        return;
+    }
     const std::optional<QString> path = EncodedRequestPath(QString::fromStdString(FJob.chunkIndex));
     if (path)
         FIndexPath = *path;
