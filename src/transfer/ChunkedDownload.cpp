@@ -173,6 +173,16 @@ void TChunkedDownload::FetchIndex()
         End(QStringLiteral("The chunk index's address is not a path in a chunk store on the server."));
         return;
     }
+    // A file kept whole in one chunk needs no index: its chunk is named by
+    // the SHA-256 the signed entry gives, which saves a request per small
+    // file. A store that has no such chunk costs the whole download.
+    if (const auto hash = TChunkHash::FromHex(FOptions.sha256.value_or(QString()));
+        hash && IsWholeChunk(*FJob.size)) {
+        FAssembly = std::make_unique<TAssembly>();
+        FAssembly->index = {ChunkParametersFor(*FJob.size), *FJob.size, {{*hash, 0, quint32(*FJob.size)}}};
+        ChunkWork().start([this] { Assemble(); });
+        return;
+    }
     // The most an index of a file of the entry's size can take.
     const qint64 limit = IndexHeadBytes + IndexEntryBytes * (*FJob.size / ShortestChunk + 1);
     FIndexBody = std::make_unique<TBody>(limit, FFetched);

@@ -19,7 +19,8 @@ namespace varnix {
 // signed entry names and no more bytes than the entry's size; the chunks
 // that the old copy of the file, or a part left by an earlier run, already
 // holds are copied; the others are fetched, many at once, and each is
-// checked after a decompression that never goes beyond its length. The
+// checked after a decompression that never goes beyond its length (a file
+// kept whole in one chunk is that chunk, named by its SHA-256). The
 // whole file is checked against the entry's hashes before it goes into
 // place as a whole download does (durably, by the disk's threads). It runs
 // once. The cutting and copying run on a small pool of their own, never on

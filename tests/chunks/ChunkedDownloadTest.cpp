@@ -166,6 +166,19 @@ TEST_F(ChunkedDownloadTest, UnchangedFileFetchesNoChunk)
     EXPECT_EQ(Sources().reused, FOld.size());
 }
 
+// A script kept whole in one chunk comes compressed, named by its SHA-256,
+// without its index.
+TEST_F(ChunkedDownloadTest, ASmallFileComesAsOneCompressedChunkWithoutItsIndex)
+{
+    WriteOld("-- old script\n");
+    Publish(test::TextBytes(6, 40000));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Local(), FNew);
+    EXPECT_EQ(Requests("/store/indexes/"), 0);
+    EXPECT_EQ(Requests("/store/chunks/"), 1);
+    EXPECT_LT(Sources().fetched, FNew.size() / 2);
+}
+
 // A part left by a stopped run keeps the chunks it holds in their places.
 TEST_F(ChunkedDownloadTest, ResumedPartKeepsItsChunks)
 {
