@@ -232,7 +232,10 @@ void TChunkedDownload::Assemble()
         if (part.isSymLink() || (part.exists() && !part.isFile()))
             QFile::remove(FPart);
         // A part of the whole file's download no longer continues from here.
-        QFile::remove(PartIdentityFileName(FJob.destination));
+        // Removing a name that is not there still holds up the folder's
+        // other creations and renames, so only one that is there goes.
+        if (const QString identity = PartIdentityFileName(FJob.destination); QFileInfo::exists(identity))
+            QFile::remove(identity);
         TAssembly &assembly = *FAssembly;
         assembly.plan = PlanChunks(assembly.index, FPart, {FJob.destination});
         assembly.assembler = std::make_unique<TChunkAssembler>(FPart, assembly.index, assembly.plan);
@@ -302,9 +305,14 @@ void TChunkedDownload::Conclude()
         assembler.Finish();
         if (!assembler.IsComplete())
             throw TError(QStringLiteral("Incomplete download"));
+        // A file that is one chunk was checked whole as that chunk arrived.
+        const QList<TChunkEntry> &chunks = FAssembly->index.chunks;
+        const bool checkedWhole =
+            FOptions.sha256 && chunks.size() == 1 && chunks.front().hash.Hex() == *FOptions.sha256;
         FAssembly.reset(); // closes the part
-        if (FOptions.sha256 ? FileSha256(FPart) != FOptions.sha256
-                            : FOptions.expectedCrc32 && FileCrc32(FPart) != *FOptions.expectedCrc32)
+        if (!checkedWhole &&
+            (FOptions.sha256 ? FileSha256(FPart) != FOptions.sha256
+                             : FOptions.expectedCrc32 && FileCrc32(FPart) != *FOptions.expectedCrc32))
             throw TError(FailedVerificationText);
     } catch (const std::exception &error) {
         Finish(ErrorMessage(error));
