@@ -18,23 +18,33 @@ place_demo_builds() {
 
 # Writes the hashes of every file of the catalogue's release folder into
 # the catalogue manifest with varnix-publish from the bin folder $1, and
-# signs it with the minisign secret key $2 when one is given.
+# signs it with the minisign secret key $2 when one is given. Every file also
+# goes into a chunk store beside the manifest, served as /chunks/, so that
+# an updater fetches only the parts of a file that changed.
 publish_demo_catalogue() {
-  local publish=("$1/varnix-publish" catalogue --url-prefix /files/)
+  local publish=("$1/varnix-publish" catalogue --url-prefix /files/ --chunks "$run/content/catalogue/chunks")
   [ -z "${2:-}" ] || publish+=(--sign "$2")
   "${publish[@]}" "$demo_release" "$run/content/catalogue/updater.xml" >/dev/null
 }
 
+# The bot manifest from the bot host's folder of language editions (the
+# folder of the manifest), its chunk store in that folder.
+publish_demo_bot() {
+  local sign=()
+  [ -z "${2:-}" ] || sign=(--sign "$2")
+  "$1/varnix-publish" bot --chunks "$run/content/bot/update/zoz/chunks" "${sign[@]}" \
+    "$run/content/bot/update/zoz" "$run/content/bot/update/zoz/updater.xml"
+}
+
 # Publishes all three manifests as publish_demo_catalogue does: the bot
-# manifest from the bot host's folder of language editions (the folder of
-# the manifest), the supplement from the catalogue host's editions of the
-# bot's main program file.
+# manifest, the supplement from the catalogue host's editions of the bot's
+# main program file, and the catalogue.
 publish_demo_manifests() {
   local sign=()
   [ -z "${2:-}" ] || sign=(--sign "$2")
-  "$1/varnix-publish" bot "${sign[@]}" "$run/content/bot/update/zoz" "$run/content/bot/update/zoz/updater.xml" >/dev/null
-  "$1/varnix-publish" supplement --url-prefix /quorvatin/ "${sign[@]}" "$run/content/catalogue/quorvatin" \
-    "$run/content/catalogue/quorvatinUpdater.xml" >/dev/null
+  publish_demo_bot "$@" >/dev/null
+  "$1/varnix-publish" supplement --url-prefix /quorvatin/ --chunks "$run/content/catalogue/quorvatin-chunks" \
+    "${sign[@]}" "$run/content/catalogue/quorvatin" "$run/content/catalogue/quorvatinUpdater.xml" >/dev/null
   publish_demo_catalogue "$@"
 }
 

@@ -28,10 +28,16 @@ build_signed_programs() {
 show_refused_tampering() {
   local sync=(build-demo/bin/varnix-sync --dir "$run/program") served="$demo_release/Scripts/Dungeon/readme.txt"
   local manifest="$run/content/catalogue/updater.xml" output status
+  # The file is small enough to be a single chunk, named by its SHA-256.
+  local sha256 chunk
+  sha256=$(sha256sum "$served" | cut -c1-64)
+  chunk="$run/content/catalogue/chunks/chunks/${sha256:0:2}/$sha256.zst"
   cp "$served" "$run/published-readme.txt"
+  cp "$chunk" "$run/published-readme.zst"
   cp "$manifest" "$run/published-updater.xml"
-  echo "A file of \"Dungeon Runner\" is changed on the server after it was published:"
+  echo "A file of \"Dungeon Runner\" is changed on the server after it was published, whole and in its chunk store:"
   printf 'Not what the maker published.\n' >"$served"
+  printf 'Not what the maker published.\n' >"$chunk"
   set +e
   output=$("${sync[@]}" update "Dungeon Runner" 2>&1)
   status=$?
@@ -51,5 +57,6 @@ show_refused_tampering() {
     { echo "Demo failed: the changed manifest was not refused" >&2; exit 1; }
   echo "Both were refused; the program folder kept what it had."
   mv "$run/published-readme.txt" "$served"
+  mv "$run/published-readme.zst" "$chunk"
   mv "$run/published-updater.xml" "$manifest"
 }

@@ -63,7 +63,7 @@ void QueueBotSupplement(const TFlow &flow, TDownloadRun &download, const QString
 {
     WithSupplementEdition(flow, langId, [&](pugi::xml_node edition, const QString &localPath) {
         download.QueueFile(flow.hosts.catalogue, RequiredAttribute(edition, "url"), localPath,
-                           EntryHashes(edition, "hash"));
+                           EntryHashes(edition, "hash"), EntryChunks(edition));
     });
 }
 } // namespace
@@ -141,7 +141,7 @@ bool DownloadBotProduct(const TFlow &flow, TDownloadJobList &jobs, const QString
         else
             download.QueueFile(flow.hosts.bot,
                                BotUpdateFolder + QLatin1Char('/') + RequiredAttribute(child, "UrlName"),
-                               *localPath, EntryHashes(child, "Hash"));
+                               *localPath, EntryHashes(child, "Hash"), EntryChunks(child));
     }
     return download.RunBatch(namedByManifest, QStringLiteral("bot"));
 }

@@ -127,7 +127,7 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const Q
             const auto localPath = CatalogueFileLocalPath(entry, folder);
             if (localPath && download.IsRowTicked(ListName(*localPath)))
                 download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath,
-                                   EntryHashes(entry, "hash"));
+                                   EntryHashes(entry, "hash"), EntryChunks(entry));
         }
     }
     return download.RunBatch(namedByManifest, QStringLiteral("catalogue"));

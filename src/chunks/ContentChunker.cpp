@@ -40,11 +40,12 @@ constexpr quint32 WholeChunkLimit = 64 << 10;
 
 TChunkParameters DefaultChunkParameters() { return {2048, 8192, 32768}; }
 
+bool IsWholeChunk(qint64 size) { return size < WholeChunkLimit; }
+
 TChunkParameters ChunkParametersFor(qint64 size)
 {
-    return size < WholeChunkLimit
-               ? TChunkParameters{WholeChunkLimit, 2 * WholeChunkLimit, 4 * WholeChunkLimit}
-               : DefaultChunkParameters();
+    return IsWholeChunk(size) ? TChunkParameters{WholeChunkLimit, 2 * WholeChunkLimit, 4 * WholeChunkLimit}
+                              : DefaultChunkParameters();
 }
 
 bool AreUsableChunkParameters(const TChunkParameters &parameters)

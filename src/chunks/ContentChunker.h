@@ -30,6 +30,10 @@ TChunkParameters DefaultChunkParameters();
 // than whole; larger files get DefaultChunkParameters().
 TChunkParameters ChunkParametersFor(qint64 size);
 
+// Whether ChunkParametersFor keeps a file of `size` bytes whole in one
+// chunk, which is then named by the SHA-256 of the whole file.
+bool IsWholeChunk(qint64 size);
+
 // Whether an index's parameters can be used: a power-of-two average, the
 // minimum below it and the maximum above it, and no chunk so large that
 // holding one costs much memory.

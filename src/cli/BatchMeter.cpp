@@ -50,6 +50,13 @@ QString ProgressText(const TBatchCounts &counts, qint64 elapsedMs)
     return text + QStringLiteral(", %1 left").arg(seconds ? DurationText(*seconds) : QStringLiteral("?"));
 }
 
+QString SourcesText(const TByteSources &sources)
+{
+    if (sources.reused <= 0)
+        return {};
+    return QStringLiteral("%1 fetched, %2 reused").arg(SizeText(sources.fetched), SizeText(sources.reused));
+}
+
 void TBatchMeter::Start(int files)
 {
     FCounts = {files};

@@ -1,4 +1,5 @@
 #pragma once
+#include "transfer/ByteSources.h"
 #include <QElapsedTimer>
 #include <QString>
 #include <optional>
@@ -20,6 +21,10 @@ std::optional<qint64> SecondsLeft(const TBatchCounts &counts, qint64 elapsedMs);
 
 // "12/30 files, 1.25 MB, 6.3 MB/s, 0:04 left".
 QString ProgressText(const TBatchCounts &counts, qint64 elapsedMs);
+
+// "120 KB fetched, 63.5 MB reused" once anything was reused from files on
+// this machine; empty while all came whole, as it always did.
+QString SourcesText(const TByteSources &sources);
 
 // The progress of one batch: its counts, its clock, and when the next line
 // is due.

@@ -240,6 +240,8 @@ int TSync::Update()
     const QStringList left = FView.FilesToUpdate();
     FSummary.insert(QStringLiteral("downloaded"), FView.Downloaded());
     FSummary.insert(QStringLiteral("bytes"), FView.DownloadedBytes());
+    FSummary.insert(QStringLiteral("bytes_fetched"), FView.Sources().fetched);
+    FSummary.insert(QStringLiteral("bytes_reused"), FView.Sources().reused);
     FSummary.insert(QStringLiteral("failed"), QJsonArray::fromStringList(FView.FailedFiles()));
     FSummary.insert(QStringLiteral("remaining"), QJsonArray::fromStringList(left));
     if (!left.isEmpty())
@@ -247,11 +249,14 @@ int TSync::Update()
             SyncFailed, QStringLiteral("outdated"),
             QStringLiteral("%1 is not up to date: %2").arg(product.name, left.join(QStringLiteral(", ")))};
     FSummary.insert(QStringLiteral("outcome"), QStringLiteral("current"));
-    Conclude(files.isEmpty() ? QStringLiteral("%1 is up to date.").arg(product.name)
-                             : QStringLiteral("%1 is up to date: %2 file(s) downloaded, %3.")
-                                   .arg(product.name)
-                                   .arg(FView.Downloaded())
-                                   .arg(FormatSize(FView.DownloadedBytes(), QLocale::c())));
+    const QString sources = SourcesText(FView.Sources());
+    Conclude(files.isEmpty()
+                 ? QStringLiteral("%1 is up to date.").arg(product.name)
+                 : QStringLiteral("%1 is up to date: %2 file(s) downloaded, %3%4.")
+                       .arg(product.name)
+                       .arg(FView.Downloaded())
+                       .arg(FormatSize(FView.DownloadedBytes(), QLocale::c()),
+                            sources.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(sources)));
     return SyncDone;
 }
 

@@ -59,6 +59,8 @@ void TTerminalFlowView::SetDownloading(bool downloading)
     }
     FDownloaded = 0;
     FDownloadedBytes = 0;
+    FSources = {};
+    FBatchSources = {};
     FFailedFiles.clear();
 }
 
@@ -101,7 +103,14 @@ void TTerminalFlowView::ShowBatchBytes(qint64 received, qint64 awaited)
 {
     FMeter.Bytes(received, awaited);
     if (FMeter.Due(FReport.ProgressRedraws() ? RedrawMs : LogLineMs))
-        FReport.Progress(FMeter.Text());
+        FReport.Progress(FMeter.Text() + (FBatchSources.reused > 0 ? QStringLiteral(", ") : QString()) +
+                         SourcesText(FBatchSources));
+}
+
+void TTerminalFlowView::ShowFileSources(const QString &, const TByteSources &sources)
+{
+    FFileSources = sources;
+    FSources += sources;
 }
 
 void TTerminalFlowView::ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure)
@@ -113,10 +122,13 @@ void TTerminalFlowView::ShowFileEnded(const QString &listName, qint64 bytes, con
     } else {
         FFailedFiles << listName;
     }
+    const TByteSources sources = std::exchange(FFileSources, {});
     if (FReport.Json()) {
         QJsonObject line{{QStringLiteral("product"), FProduct},
                          {QStringLiteral("file"), listName},
                          {QStringLiteral("bytes"), bytes},
+                         {QStringLiteral("bytes_fetched"), sources.fetched},
+                         {QStringLiteral("bytes_reused"), sources.reused},
                          {QStringLiteral("outcome"), FileOutcome(failure)}};
         if (!failure.isEmpty())
             line.insert(QStringLiteral("error"), failure);

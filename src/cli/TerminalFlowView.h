@@ -41,6 +41,8 @@ public:
     // The files of the last batch.
     int Downloaded() const { return FDownloaded; }
     qint64 DownloadedBytes() const { return FDownloadedBytes; }
+    // Where the last batch's bytes came from.
+    const TByteSources &Sources() const { return FSources; }
     const QStringList &FailedFiles() const { return FFailedFiles; }
 
     void SetCommandsEnabled(bool) override {}
@@ -63,6 +65,8 @@ public:
     void RepaintRows() override {}
     void ShowBatchBytes(qint64 received, qint64 awaited) override;
     void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) override;
+    void ShowBatchSources(const TByteSources &sources) override { FBatchSources = sources; }
+    void ShowFileSources(const QString &, const TByteSources &sources) override;
     void ClearProducts() override { FProducts.clear(); }
     void AddProduct(const QString &name, int tag) override { FProducts.push_back({name, tag}); }
     void ShowNews(const QString &) override {}
@@ -84,6 +88,9 @@ private:
     QStringList FMessages;
     int FDownloaded = 0;
     qint64 FDownloadedBytes = 0;
+    TByteSources FSources;      // of the ended files
+    TByteSources FFileSources;  // of the file that ends next
+    TByteSources FBatchSources; // of the running batch
     QStringList FFailedFiles;
     TBatchMeter FMeter;
 };

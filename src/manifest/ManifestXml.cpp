@@ -98,4 +98,15 @@ TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute)
     return hashes;
 }
 
+TEntryChunks EntryChunks(pugi::xml_node entry)
+{
+    TEntryChunks chunks{std::nullopt, entry.attribute("chunkIndex").value(),
+                        entry.attribute("chunkIndexSha256").value()};
+    bool isNumber = false;
+    if (const qint64 size = QByteArray(entry.attribute("size").value()).toLongLong(&isNumber);
+        isNumber && size >= 0)
+        chunks.size = size;
+    return chunks;
+}
+
 } // namespace varnix

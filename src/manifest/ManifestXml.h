@@ -43,4 +43,13 @@ bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char
 // 64 hex digits matches no file, so the download of that file fails.
 TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute);
 
+// What a file entry offers for fetching its file by the chunks that changed:
+// its size and its chunk index's address and SHA-256 (empty when none).
+struct TEntryChunks {
+    std::optional<qint64> size;
+    std::string chunkIndex;
+    std::string chunkIndexSha256;
+};
+TEntryChunks EntryChunks(pugi::xml_node entry);
+
 } // namespace varnix

@@ -94,7 +94,7 @@ bool TDownloadRun::IsRowTicked(const QString &listName)
 }
 
 void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath,
-                             const TExpectedHashes &hashes)
+                             const TExpectedHashes &hashes, const TEntryChunks &chunks)
 {
     const auto path = EncodedRequestPath(url);
     if (!path) {
@@ -108,7 +108,7 @@ void TDownloadRun::QueueFile(const QString &host, const QString &url, const QStr
                          .arg(QDir::toNativeSeparators(localPath)));
         return;
     }
-    FJobs.Add({host, *path, localPath, hashes});
+    FJobs.Add({host, *path, localPath, hashes, chunks.size, chunks.chunkIndex, chunks.chunkIndexSha256});
 }
 
 // Checked and made once per folder: nothing is written into any of them

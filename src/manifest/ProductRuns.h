@@ -1,5 +1,6 @@
 #pragma once
 #include "manifest/CheckPump.h"
+#include "manifest/ManifestXml.h"
 #include "platform/FolderLock.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
@@ -67,7 +68,7 @@ public:
     // reason, and the others still download. The address is sent
     // percent-encoded (EncodedRequestPath).
     void QueueFile(const QString &host, const QString &url, const QString &localPath,
-                   const TExpectedHashes &hashes = {});
+                   const TExpectedHashes &hashes = {}, const TEntryChunks &chunks = {});
     // Runs the queued files; true when none failed. Parts kept from earlier
     // downloads go first when they are a week old or their file is none of
     // `namedByManifest`, the destinations the product's manifest names.

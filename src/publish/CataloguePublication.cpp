@@ -91,9 +91,9 @@ TPublicationReport PublishCatalogue(pugi::xml_document &manifest, const TRelease
 {
     // Everything is read and checked first, so that a failure leaves the
     // document as it was.
-    const TEntryPlan plan = PlanEntries(EntryFiles(manifest, release), release);
-    const QString prefix = request.urlPrefix.value_or(QStringLiteral("/"));
     TPublicationReport report;
+    const TEntryPlan plan = PlanEntries(EntryFiles(manifest, release), release, request.chunks, report);
+    const QString prefix = request.urlPrefix.value_or(QStringLiteral("/"));
     ApplyPlan(
         plan, request.prune,
         [&](const QString &path) -> std::pair<pugi::xml_node, const TEntryKind *> {

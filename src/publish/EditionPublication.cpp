@@ -55,9 +55,9 @@ struct TEditionPlan {
 
 TPublicationReport ApplyEditions(const std::vector<TEditionPlan> &plans, const TEditionRelease &release,
                                  bool prune,
-                                 const std::function<TNewEntry(const QString &language)> &newEntries)
+                                 const std::function<TNewEntry(const QString &language)> &newEntries,
+                                 TPublicationReport report)
 {
-    TPublicationReport report;
     for (const TEditionPlan &edition : plans)
         ApplyPlan(edition.plan, prune, newEntries(edition.language), edition.language + u'/', report);
     report.leftOut << release.loose;
@@ -96,6 +96,7 @@ TPublicationReport PublishBotManifest(pugi::xml_document &manifest, const TEditi
                 EditionOfKey(QString::fromUtf8(product.child("PName").attribute("Value").value())))
             byLanguage[*language].push_back(product);
     }
+    TPublicationReport report;
     std::vector<TEditionPlan> plans;
     for (const QString &language : Languages(release, byLanguage)) {
         const TReleaseFolder folder = release.Edition(language);
@@ -109,34 +110,37 @@ TPublicationReport PublishBotManifest(pugi::xml_document &manifest, const TEditi
                                   folder, language));
             }
         }
-        plans.push_back({language, PlanEntries(std::move(entries), folder)});
+        plans.push_back({language, PlanEntries(std::move(entries), folder, request.chunks, report)});
     }
 
     const QString prefix = request.urlPrefix.value_or(QString());
     int nextNumber = products.empty() ? 0 : products.rbegin()->first + 1;
-    return ApplyEditions(plans, release, request.prune, [&](const QString &language) -> TNewEntry {
-        return [&, language](const QString &path) -> std::pair<pugi::xml_node, const TEntryKind *> {
-            std::vector<pugi::xml_node> &entries = byLanguage[language];
-            if (entries.empty()) {
-                pugi::xml_node product = manifest.document_element().append_child(
-                    QStringLiteral("PR%1").arg(nextNumber++).toUtf8().constData());
-                product.append_child("PName").append_attribute("Value").set_value(
-                    BotProductKey(language).toUtf8().constData());
-                product.append_child("PNews").append_attribute("Value").set_value("");
-                entries.push_back(product);
-            }
-            pugi::xml_node product = entries.front();
-            const auto files = std::count_if(product.children().begin(), product.children().end(),
-                                             [](pugi::xml_node child) { return IsBotFileEntry(child); });
-            pugi::xml_node entry = product.append_child(
-                (files == 0 ? QStringLiteral("FILE") : QStringLiteral("FILE%1").arg(files))
-                    .toUtf8()
-                    .constData());
-            SetAttribute(entry, "SaveName", path);
-            SetAttribute(entry, "UrlName", FileUrl(prefix, language + u'/' + path));
-            return {entry, &BotFileKind};
-        };
-    });
+    return ApplyEditions(
+        plans, release, request.prune,
+        [&](const QString &language) -> TNewEntry {
+            return [&, language](const QString &path) -> std::pair<pugi::xml_node, const TEntryKind *> {
+                std::vector<pugi::xml_node> &entries = byLanguage[language];
+                if (entries.empty()) {
+                    pugi::xml_node product = manifest.document_element().append_child(
+                        QStringLiteral("PR%1").arg(nextNumber++).toUtf8().constData());
+                    product.append_child("PName").append_attribute("Value").set_value(
+                        BotProductKey(language).toUtf8().constData());
+                    product.append_child("PNews").append_attribute("Value").set_value("");
+                    entries.push_back(product);
+                }
+                pugi::xml_node product = entries.front();
+                const auto files = std::count_if(product.children().begin(), product.children().end(),
+                                                 [](pugi::xml_node child) { return IsBotFileEntry(child); });
+                pugi::xml_node entry = product.append_child(
+                    (files == 0 ? QStringLiteral("FILE") : QStringLiteral("FILE%1").arg(files))
+                        .toUtf8()
+                        .constData());
+                SetAttribute(entry, "SaveName", path);
+                SetAttribute(entry, "UrlName", FileUrl(prefix, language + u'/' + path));
+                return {entry, &BotFileKind};
+            };
+        },
+        std::move(report));
 }
 
 TPublicationReport PublishSupplement(pugi::xml_document &manifest, const TEditionRelease &release,
@@ -148,6 +152,7 @@ TPublicationReport PublishSupplement(pugi::xml_document &manifest, const TEditio
         if (const std::optional<QString> language = AttributeValue(edition, "language"))
             byLanguage[*language].push_back(edition);
     }
+    TPublicationReport report;
     std::vector<TEditionPlan> plans;
     for (const QString &language : Languages(release, byLanguage)) {
         const TReleaseFolder folder = release.Edition(language);
@@ -155,21 +160,24 @@ TPublicationReport PublishSupplement(pugi::xml_document &manifest, const TEditio
         for (const pugi::xml_node edition : byLanguage[language])
             entries.push_back(
                 EntryFile(edition, EditionKind, NeededAttribute(edition, "save"), folder, language));
-        plans.push_back({language, PlanEntries(std::move(entries), folder)});
+        plans.push_back({language, PlanEntries(std::move(entries), folder, request.chunks, report)});
     }
 
     const QString prefix = request.urlPrefix.value_or(QStringLiteral("/"));
-    return ApplyEditions(plans, release, request.prune, [&](const QString &language) -> TNewEntry {
-        return [&, language](const QString &path) -> std::pair<pugi::xml_node, const TEntryKind *> {
-            if (!list)
-                list = manifest.document_element().append_child("Quorvatin");
-            pugi::xml_node edition = list.append_child("Edition");
-            SetAttribute(edition, "language", language);
-            SetAttribute(edition, "save", path);
-            SetAttribute(edition, "url", FileUrl(prefix, language + u'/' + path));
-            return {edition, &EditionKind};
-        };
-    });
+    return ApplyEditions(
+        plans, release, request.prune,
+        [&](const QString &language) -> TNewEntry {
+            return [&, language](const QString &path) -> std::pair<pugi::xml_node, const TEntryKind *> {
+                if (!list)
+                    list = manifest.document_element().append_child("Quorvatin");
+                pugi::xml_node edition = list.append_child("Edition");
+                SetAttribute(edition, "language", language);
+                SetAttribute(edition, "save", path);
+                SetAttribute(edition, "url", FileUrl(prefix, language + u'/' + path));
+                return {edition, &EditionKind};
+            };
+        },
+        std::move(report));
 }
 
 } // namespace varnix

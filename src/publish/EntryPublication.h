@@ -18,16 +18,23 @@ struct TEntryKind {
     const char *path; // where the file lives; null: named by its url's file name
     const char *hash;
     const char *url;
-    std::array<const char *, 6> order;
+    std::array<const char *, 8> order;
 };
 
 inline constexpr TEntryKind CatalogueFileKind{
-    "save", "hash", "url", {"save", "hash", "url", "size", "sha256"}};
-inline constexpr TEntryKind UpdateEntryKind{nullptr, "hash", "url", {"url", "hash", "size", "sha256"}};
+    "save", "hash", "url", {"save", "hash", "url", "size", "sha256", "chunkIndex", "chunkIndexSha256"}};
+inline constexpr TEntryKind UpdateEntryKind{
+    nullptr, "hash", "url", {"url", "hash", "size", "sha256", "chunkIndex", "chunkIndexSha256"}};
 inline constexpr TEntryKind BotFileKind{
-    "SaveName", "Hash", "UrlName", {"SaveName", "Hash", "UrlName", "size", "sha256"}};
+    "SaveName",
+    "Hash",
+    "UrlName",
+    {"SaveName", "Hash", "UrlName", "size", "sha256", "chunkIndex", "chunkIndexSha256"}};
 inline constexpr TEntryKind EditionKind{
-    "save", "hash", "url", {"language", "save", "hash", "url", "size", "sha256"}};
+    "save",
+    "hash",
+    "url",
+    {"language", "save", "hash", "url", "size", "sha256", "chunkIndex", "chunkIndexSha256"}};
 
 // An entry of the manifest and the file of the release it stands for.
 struct TEntryFile {
@@ -46,9 +53,11 @@ struct TEntryPlan {
     std::vector<std::pair<QString, TFileHashes>> newFiles;
 };
 
-// Reads the files; raises TError (see TReleaseFolder::Hashes) and changes
-// nothing when one cannot be read.
-TEntryPlan PlanEntries(std::vector<TEntryFile> entries, const TReleaseFolder &release);
+// Reads the files, and with a chunk store publishes each into it (see
+// PublishChunks), counting what it wrote into `report`; raises TError (see
+// TReleaseFolder::Hashes) and changes no manifest when one cannot be read.
+TEntryPlan PlanEntries(std::vector<TEntryFile> entries, const TReleaseFolder &release,
+                       const std::optional<TChunkPublishing> &chunks, TPublicationReport &report);
 
 // Makes the entry of a new file, its path and url set; a null node leaves
 // the file out.

@@ -2,8 +2,10 @@
 
 #include "CataloguePublication.h"
 #include "EditionPublication.h"
+#include "EntryPublication.h"
 #include "PublishXml.h"
 #include "ReleaseFolder.h"
+#include "chunks/ChunkStore.h"
 #include "manifest/ServerDocuments.h"
 #include "platform/TError.h"
 #include "platform/WholeFileReplacement.h"
@@ -110,7 +112,23 @@ TPublicationReport PublishDocument(TManifestKind kind, pugi::xml_document &manif
     if (const std::optional<TManifestKind> found = KindOfDocument(manifest); found && *found != kind)
         throw TError(QStringLiteral("The manifest \"%1\" is a %2 manifest, not a %3 manifest.")
                          .arg(Native(manifestPath), KindName(*found), KindName(kind)));
-    return PublishInto(kind, manifest, releaseFolder, {manifestPath, SignatureFileOf(manifestPath)}, request);
+    // A store that lies in the release, as beside the bot's manifest, is
+    // none of its files.
+    QStringList excluded{manifestPath, SignatureFileOf(manifestPath)};
+    if (request.chunks)
+        excluded << request.chunks->store;
+    return PublishInto(kind, manifest, releaseFolder, excluded, request);
+}
+
+std::optional<QString> ChunkStoreUrl(TManifestKind kind, const QString &manifestPath, const QString &store)
+{
+    const QString below =
+        QFileInfo(manifestPath).absoluteDir().relativeFilePath(QFileInfo(store).absoluteFilePath());
+    if (below.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(below))
+        return std::nullopt;
+    const QString manifestUrl = RequestPath(kind);
+    const QString folderUrl = manifestUrl.left(manifestUrl.lastIndexOf(u'/') + 1);
+    return below == QStringLiteral(".") ? folderUrl : FileUrl(folderUrl, below) + u'/';
 }
 
 TPublicationReport PublishManifest(TManifestKind kind, const QString &releaseFolder,
@@ -119,16 +137,26 @@ TPublicationReport PublishManifest(TManifestKind kind, const QString &releaseFol
 {
     const QString signaturePath = SignatureFileOf(manifestPath);
     pugi::xml_document manifest = StartingDocument(kind, manifestPath, request);
-    const TPublicationReport report = PublishDocument(kind, manifest, releaseFolder, manifestPath, request);
+    TPublicationReport report = PublishDocument(kind, manifest, releaseFolder, manifestPath, request);
+    // Pruned only once the manifest names none of it.
+    const auto pruneStore = [&] {
+        if (!request.chunks || !request.prune)
+            return;
+        const TPrunedStore pruned = PruneStore(request.chunks->store, report.chunkIndexes);
+        report.prunedChunks = pruned.chunks;
+        report.prunedIndexes = pruned.indexes;
+    };
     const QByteArray published = ManifestText(manifest);
     if (signing) {
         const QByteArray signature = Signature(kind, *signing, report, published);
         ReplaceWholeFile(signaturePath, signature);
     } else if (FileContent(manifestPath) == published) {
         // Nothing changed: the file keeps its time too.
+        pruneStore();
         return report;
     }
     ReplaceWholeFile(manifestPath, published);
+    pruneStore();
     return report;
 }
 

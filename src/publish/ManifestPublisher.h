@@ -31,6 +31,11 @@ std::optional<TManifestKind> KindOfDocument(const pugi::xml_document &manifest);
 // The signature file beside a manifest.
 QString SignatureFileOf(const QString &manifestPath);
 
+// The url of a chunk store on the manifest's host when the store lies in
+// the manifest's folder or below it, as the host serves the manifest's
+// folder; none when it lies elsewhere.
+std::optional<QString> ChunkStoreUrl(TManifestKind kind, const QString &manifestPath, const QString &store);
+
 // Publishes into a manifest's document in memory (see PublishCatalogue,
 // PublishBotManifest, PublishSupplement); the manifest at `manifestPath`
 // and its signature are no files of the release even when they lie in it.
@@ -42,7 +47,10 @@ TPublicationReport PublishDocument(TManifestKind kind, pugi::xml_document &manif
 // release folder (see PublishDocument), making it when it does not exist (a catalogue only
 // with a product for its files), signs it when asked, and only then
 // replaces the signature and then the manifest, each whole, so that a
-// client never gets a new manifest with an old signature. Any failure
+// client never gets a new manifest with an old signature. With a chunk
+// store, every file's chunks and index go into the store before the
+// manifest names them; with `prune` too, the store then loses what the
+// manifest no longer names (so a store serves one manifest). Any failure
 // before raises TError and leaves both as they were: a manifest that does
 // not parse or is of another kind, a file that cannot be read, a path that
 // leaves the folder, an entry that cannot be signed for lack of a sha256 or

@@ -3,6 +3,7 @@
 #include "ManifestCheck.h"
 #include "ManifestPublisher.h"
 #include "platform/TError.h"
+#include "transfer/DownloadJobs.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,6 +51,17 @@ struct TPublishParser {
         QStringLiteral("What a new file's url starts with (default \"/\"; none for the "
                        "bot manifest, whose urls are below its folder)."),
         QStringLiteral("PREFIX")};
+    QCommandLineOption chunks{
+        QStringLiteral("chunks"),
+        QStringLiteral("Also publish every file into this chunk store, so that updaters fetch only the "
+                       "chunks that changed; with --prune, the store loses what the manifest no longer "
+                       "names."),
+        QStringLiteral("STORE_FOLDER")};
+    QCommandLineOption chunkUrlPrefix{
+        QStringLiteral("chunk-url-prefix"),
+        QStringLiteral("The chunk store's url on the manifest's host (default: its place below the "
+                       "manifest's folder)."),
+        QStringLiteral("PREFIX")};
     QCommandLineOption publicKey{
         QStringLiteral("public-key"),
         QStringLiteral("verify: the minisign public key (its RW... line, or its file) "
@@ -61,7 +73,8 @@ struct TPublishParser {
     TPublishParser()
     {
         parser.setApplicationDescription(Description);
-        parser.addOptions({product, prune, sign, passwordFile, expires, urlPrefix, publicKey});
+        parser.addOptions(
+            {product, prune, sign, passwordFile, expires, urlPrefix, chunks, chunkUrlPrefix, publicKey});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      QStringLiteral("catalogue (the default), bot, supplement or verify."),
                                      QStringLiteral("[command]"));
@@ -117,6 +130,22 @@ int Publish(const TPublishParser &publish, TManifestKind kind, const QStringList
     TPublicationRequest request{parser.value(publish.product), parser.isSet(publish.prune), std::nullopt};
     if (parser.isSet(publish.urlPrefix))
         request.urlPrefix = parser.value(publish.urlPrefix);
+    if (parser.isSet(publish.chunks)) {
+        const QString store = parser.value(publish.chunks);
+        std::optional<QString> storeUrl = ChunkStoreUrl(kind, arguments[1], store);
+        if (parser.isSet(publish.chunkUrlPrefix))
+            storeUrl = parser.value(publish.chunkUrlPrefix);
+        if (!storeUrl)
+            return Fail(
+                QStringLiteral("The chunk store is not below the manifest's folder; give its url with "
+                               "--chunk-url-prefix."),
+                Usage);
+        if (!storeUrl->endsWith(u'/'))
+            *storeUrl += u'/';
+        request.chunks = TChunkPublishing{store, *storeUrl};
+    } else if (parser.isSet(publish.chunkUrlPrefix)) {
+        return Fail(QStringLiteral("--chunk-url-prefix goes with --chunks."), Usage);
+    }
     std::optional<TSigning> signing;
     if (parser.isSet(publish.sign))
         signing = TSigning{{parser.value(publish.sign), parser.value(publish.passwordFile)}, std::nullopt};
@@ -140,6 +169,16 @@ int Publish(const TPublishParser &publish, TManifestKind kind, const QStringList
     PrintList("pruned", report.pruned);
     PrintList("missing (kept; --prune drops it)", report.missing);
     PrintList("left out (no entry; --product adds it)", report.leftOut);
+    if (request.chunks) {
+        std::printf("chunk store: %lld new chunk(s), %s, %lld new index(es)\n",
+                    static_cast<long long>(report.newChunks),
+                    FormatSize(report.newChunkBytes, QLocale::c()).toUtf8().constData(),
+                    static_cast<long long>(report.newIndexes));
+        if (request.prune)
+            std::printf("chunk store: %lld chunk(s) and %lld index(es) pruned\n",
+                        static_cast<long long>(report.prunedChunks),
+                        static_cast<long long>(report.prunedIndexes));
+    }
     return Done;
 }
 } // namespace

@@ -9,10 +9,27 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace varnix {
 
 namespace {
 QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+QStringList AbsolutePaths(const QStringList &paths)
+{
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute << QFileInfo(path).absoluteFilePath();
+    return absolute;
+}
+
+bool IsExcluded(const QString &path, const QStringList &excluded)
+{
+    return std::any_of(excluded.cbegin(), excluded.cend(), [&path](const QString &skipped) {
+        return path == skipped || path.startsWith(skipped + u'/');
+    });
+}
 } // namespace
 
 TReleaseFolder::TReleaseFolder(const QString &folder, const QStringList &excluded)
@@ -20,14 +37,12 @@ TReleaseFolder::TReleaseFolder(const QString &folder, const QStringList &exclude
 {
     if (!QFileInfo(folder).isDir())
         throw TError(QStringLiteral("The release folder %1 does not exist.").arg(Native(folder)));
-    QStringList skipped;
-    for (const QString &path : excluded)
-        skipped << QFileInfo(path).absoluteFilePath();
+    const QStringList skipped = AbsolutePaths(excluded);
     QDirIterator files(FPath, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (skipped.contains(path))
+        if (IsExcluded(path, skipped))
             continue;
         const QString relative = QDir(FPath).relativeFilePath(path);
         const std::optional<QString> local = LocalPath(relative);
@@ -74,16 +89,16 @@ std::map<QString, TReleaseFolder> TReleaseFolder::Editions(const QString &folder
 {
     if (!QFileInfo(folder).isDir())
         throw TError(QStringLiteral("The release folder %1 does not exist.").arg(Native(folder)));
-    QStringList skipped;
-    for (const QString &path : excluded)
-        skipped << QFileInfo(path).absoluteFilePath();
+    const QStringList skipped = AbsolutePaths(excluded);
     std::map<QString, TReleaseFolder> editions;
     const QDir root(folder);
     for (const QFileInfo &entry :
          root.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (IsExcluded(entry.absoluteFilePath(), skipped))
+            continue;
         if (entry.isDir())
             editions.emplace(entry.fileName(), TReleaseFolder(entry.absoluteFilePath(), excluded));
-        else if (!skipped.contains(entry.absoluteFilePath()))
+        else
             loose << entry.fileName();
     }
     return editions;

@@ -14,6 +14,9 @@ struct TFileHashes {
     QString hash;
     QString sha256;
     qint64 size = 0;
+    // With a chunk store: the url and SHA-256 of the file's chunk index.
+    QString chunkIndex = {};
+    QString chunkIndexSha256 = {};
 };
 
 // The folder a maker publishes from, laid out as the program folder is. Its
@@ -22,8 +25,9 @@ struct TFileHashes {
 // manifest entry finds its file under the same name.
 class TReleaseFolder {
 public:
-    // Lists every file below `folder`, except those in `excluded` (the
-    // manifest itself and its signature when they lie inside). Raises TError
+    // Lists every file below `folder`, except those in `excluded` and below
+    // it (the manifest itself, its signature and a chunk store when they
+    // lie inside). Raises TError
     // when the folder does not exist, or when a file's path is one the
     // updater would refuse.
     TReleaseFolder(const QString &folder, const QStringList &excluded);

@@ -4,6 +4,7 @@
 #include "platform/TransferLoop.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/FlowView.h"
+#include "transfer/JobDownload.h"
 #include "transfer/ParallelDownloads.h"
 #include "transfer/PartFiles.h"
 #include "transfer/PollPause.h"
@@ -53,7 +54,7 @@ public:
 
 private:
     struct TSlot {
-        std::unique_ptr<TFileDownload> worker;
+        std::unique_ptr<TJobDownload> worker;
         QString name; // the destination's file name, the key of its row
         const TDownloadJob *job = nullptr;
     };
@@ -97,6 +98,7 @@ private:
     int FStarted = 0;
     int FFinished = 0;
     qint64 FEndedBytes = 0; // received by the transfers that have ended
+    TByteSources FEndedSources;
     bool FStopping = false;
     TFrameClock FFrame;
 };
@@ -163,9 +165,13 @@ void TDownloadBatch::Reap(TSlot &slot)
     qint64 expected = -1;
     slot.worker->GetProgress(received, expected);
     FEndedBytes += received;
-    FView.ShowFileEnded(slot.name, received, slot.worker->ErrorText);
-    if (!slot.worker->ErrorText.isEmpty()) {
-        Fail(slot.name, slot.worker->ErrorText);
+    const TByteSources sources = slot.worker->Sources();
+    FEndedSources += sources;
+    const QString error = slot.worker->ErrorText();
+    FView.ShowFileSources(slot.name, sources);
+    FView.ShowFileEnded(slot.name, received, error);
+    if (!error.isEmpty()) {
+        Fail(slot.name, error);
     } else {
         FArrivedRows << slot.name;
         if (FPlaced)
@@ -191,8 +197,8 @@ void TDownloadBatch::Refill(TSlot &slot)
     options.expectedCrc32 = job.hashes.crc32;
     options.sha256 = job.hashes.sha256;
     options.partMayExist = PartMayExist(job.destination);
-    slot.worker = std::make_unique<TFileDownload>(job.host, job.url, job.destination, std::move(options));
-    FPause.Watch(*slot.worker);
+    slot.worker = std::make_unique<TJobDownload>(job, std::move(options));
+    slot.worker->Watch(FPause);
     slot.worker->Start();
     ++FStarted;
 }
@@ -263,11 +269,13 @@ void TDownloadBatch::ShowProgress()
     qint64 totalReceived = 0;
     qint64 totalExpected = 0;
     qint64 runningReceived = 0;
+    TByteSources sources = FEndedSources;
     for (const TSlot *slot : Running()) {
         qint64 received = 0;
         qint64 expected = -1;
         slot->worker->GetProgress(received, expected);
         runningReceived += received;
+        sources += slot->worker->Sources();
         if (expected < 0) {
             sizeOpen = true;
         } else {
@@ -286,6 +294,7 @@ void TDownloadBatch::ShowProgress()
         if (totalExpected > 0)
             FView.SetProgress(ScaledPosition(totalReceived, totalExpected));
     }
+    FView.ShowBatchSources(sources);
     FView.ShowBatchBytes(FEndedBytes + runningReceived, sizeOpen ? -1 : totalExpected - totalReceived);
     FView.SetTotalProgress(FFinished);
     FView.RepaintRows();

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varnix {
@@ -27,6 +28,11 @@ struct TDownloadJob {
     // The file's length as its manifest entry gives it; none when it gives
     // none.
     std::optional<qint64> size = std::nullopt;
+    // The request path of the file's chunk index on the same host and the
+    // index's SHA-256 (lower-case hex), as its manifest entry names them;
+    // empty: the file comes whole.
+    std::string chunkIndex = {};
+    std::string chunkIndexSha256 = {};
     // Why the batch fails the job instead of running it; none: it runs.
     std::optional<QString> refusal = std::nullopt;
 };

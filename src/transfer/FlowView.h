@@ -1,4 +1,6 @@
 #pragma once
+#include "ByteSources.h"
+
 #include <QHash>
 #include <QString>
 
@@ -63,6 +65,10 @@ public:
     // A file of a batch has ended: the bytes it received, and why it failed
     // (empty when it is in place).
     virtual void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) = 0;
+    // Where the bytes came from: those of the running batch, just before
+    // ShowBatchBytes, and those of a file, just before ShowFileEnded.
+    virtual void ShowBatchSources(const TByteSources &) {}
+    virtual void ShowFileSources(const QString &, const TByteSources &) {}
 
     // The product list, in the order the selector shows it.
     virtual void ClearProducts() = 0;

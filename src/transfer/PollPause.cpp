@@ -14,13 +14,15 @@ TPollPause::TPollPause() : FDispatcher(QAbstractEventDispatcher::instance())
     QObject::connect(&FTimer, &QTimer::timeout, [this] { FTimedOut = true; });
 }
 
-void TPollPause::Watch(TFileDownload &worker)
+void TPollPause::Watch(TFileDownload &worker) { worker.NoticeEnd(Notice()); }
+
+std::function<void()> TPollPause::Notice()
 {
-    worker.NoticeEnd([this] {
+    return [this] {
         FWoken = true;
         if (FDispatcher)
             FDispatcher->wakeUp();
-    });
+    };
 }
 
 void TPollPause::Pause(int milliseconds)

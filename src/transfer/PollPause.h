@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 class QAbstractEventDispatcher;
 
@@ -18,6 +19,8 @@ class TPollPause {
 public:
     TPollPause();
     void Watch(TFileDownload &worker);
+    // What ends the pause's wait, for a run to call as it ends.
+    std::function<void()> Notice();
     void Pause(int milliseconds);
 
 private:

@@ -128,6 +128,8 @@ TEST_F(SyncProducts, UpdateInJsonNamesEveryFileWithItsBytesAndSumsUp)
                   (QJsonObject{{QStringLiteral("product"), QStringLiteral("Harvest")},
                                {QStringLiteral("file"), QString::fromUtf8(name)},
                                {QStringLiteral("bytes"), bytes},
+                               {QStringLiteral("bytes_fetched"), bytes},
+                               {QStringLiteral("bytes_reused"), 0},
                                {QStringLiteral("outcome"), QStringLiteral("downloaded")}}));
     }
     const QJsonObject summary = lines.back();

@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -131,5 +133,75 @@ TEST_F(PublishRoundTrip, TheBotManifestAndTheSupplementAreReadBackByTheUpdater)
     const QByteArray botText = ReadFile(botManifest);
     EXPECT_EQ(Publish({QStringLiteral("bot"), botRelease, botManifest}).output, QString());
     EXPECT_EQ(ReadFile(botManifest), botText);
+}
+// A release published with a chunk store: an update of a file that changed
+// a little fetches only its changed chunks, publishing again writes nothing,
+// and pruning leaves only what the manifest names.
+TEST_F(PublishRoundTrip, AChunkStoreBringsOnlyWhatChangedAndIsPrunedWithTheManifest)
+{
+    const QString release = releases.filePath(QStringLiteral("catalogue"));
+    const QString manifest = site.filePath(QStringLiteral("updater.xml"));
+    const QString store = site.filePath(QStringLiteral("chunks"));
+    QByteArray data;
+    for (int line = 0; data.size() < 400000; ++line)
+        data +=
+            "item " + QByteArray::number(line * 7919 % 100003) + " weight " + QByteArray::number(line) + '\n';
+    WriteFile(release + QStringLiteral("/Data/items.db"), data);
+    WriteFile(release + QStringLiteral("/Scripts/run.lua"), "-- run");
+    const QStringList publishArguments{QStringLiteral("--product"),
+                                       QStringLiteral("My Tool"),
+                                       QStringLiteral("--url-prefix"),
+                                       QStringLiteral("/files/"),
+                                       QStringLiteral("--chunks"),
+                                       store,
+                                       release,
+                                       manifest};
+    const auto publishAndServe = [&](const QStringList &extra = {}) {
+        const ProgramRun run = Publish(extra + publishArguments);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        catalogue.Serve("/updater.xml", test::Route::File(manifest));
+        ServeFolder(catalogue, store, QStringLiteral("/chunks/"));
+        return run.output;
+    };
+    EXPECT_TRUE(publishAndServe().contains(QStringLiteral("2 new index(es)")));
+    EXPECT_TRUE(ReadFile(manifest).contains("chunkIndex=\"/chunks/indexes/"))
+        << ReadFile(manifest).toStdString();
+    ServeFolder(catalogue, release, QStringLiteral("/files/"));
+    bot.Serve("/update/zoz/updater.xml", test::Route::Ok("<QuorvatinUpdate/>"));
+    const QStringList update{QStringLiteral("update"), QStringLiteral("My Tool"), QStringLiteral("--json")};
+    ASSERT_EQ(Sync(update).exitCode, 0);
+    EXPECT_EQ(ReadFile(program.filePath(QStringLiteral("Data/items.db"))), data);
+
+    data.replace(200000, 5, "CHANGED");
+    WriteFile(release + QStringLiteral("/Data/items.db"), data);
+    EXPECT_TRUE(publishAndServe().contains(QStringLiteral("1 new index(es)")));
+    const QByteArray published = ReadFile(manifest);
+    QStringList storeFiles;
+    QDirIterator files(store, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        storeFiles << files.next();
+    EXPECT_TRUE(publishAndServe().contains(QStringLiteral("0 new chunk(s), 0 KB, 0 new index(es)")));
+    EXPECT_EQ(ReadFile(manifest), published);
+
+    const auto before = catalogue.Requests().size();
+    const ProgramRun changed = Sync(update);
+    ASSERT_EQ(changed.exitCode, 0) << changed.errors.toStdString();
+    EXPECT_EQ(ReadFile(program.filePath(QStringLiteral("Data/items.db"))), data);
+    const auto requests = catalogue.Requests();
+    for (auto request = requests.begin() + qsizetype(before); request != requests.end(); ++request)
+        EXPECT_FALSE(request->path.startsWith("/files/")) << request->path.toStdString();
+    const QJsonObject summary =
+        QJsonDocument::fromJson(changed.output.trimmed().split(u'\n').last().toUtf8()).object();
+    EXPECT_GT(summary[QStringLiteral("bytes_reused")].toInteger(), 300000);
+    EXPECT_LT(summary[QStringLiteral("bytes_fetched")].toInteger(), 40000);
+
+    QFile::remove(release + QStringLiteral("/Scripts/run.lua"));
+    EXPECT_TRUE(publishAndServe({QStringLiteral("--prune")}).contains(QStringLiteral("2 index(es) pruned")));
+    QStringList left;
+    QDirIterator kept(store, QDir::Files, QDirIterator::Subdirectories);
+    while (kept.hasNext())
+        left << QDir(store).relativeFilePath(kept.next());
+    EXPECT_EQ(left.filter(QStringLiteral("indexes/")).size(), 1) << left.join(u' ').toStdString();
+    EXPECT_LT(left.size(), storeFiles.size());
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     void RepaintRows() override {}
     void ShowBatchBytes(qint64, qint64) override {}
     void ShowFileEnded(const QString &, qint64, const QString &) override {}
+    void ShowFileSources(const QString &listName, const TByteSources &sources) override
+    {
+        fileSources[listName] = sources;
+    }
     void ClearProducts() override { products.clear(); }
     void AddProduct(const QString &name, int tag) override { products.emplace_back(name, tag); }
     void ShowNews(const QString &text) override { news = text; }
@@ -60,6 +65,7 @@ public:
     std::vector<std::pair<QString, int>> products; // name, tag
     QString news;
     QStringList messages;
+    std::map<QString, TByteSources> fileSources; // by file name
     QElapsedTimer clock;
     int progressMaximum = -1;
     qint64 loopStartNs = -1;

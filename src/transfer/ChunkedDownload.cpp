@@ -1,0 +1,362 @@
+#include "ChunkedDownload.h"
+
+#include "BodyVerification.h"
+#include "PartFiles.h"
+#include "RequestPaths.h"
+#include "chunks/ChunkAssembler.h"
+#include "chunks/ChunkPlan.h"
+#include "chunks/ChunkStore.h"
+#include "platform/Crc32.h"
+#include "platform/DurableFile.h"
+#include "platform/Sha256.h"
+#include "platform/SystemErrors.h"
+#include "platform/TError.h"
+#include "platform/TransferLoop.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace varnix {
+
+namespace {
+// Enough to keep a far link busy with 8 KiB chunks, few enough that thirty
+// files at once leave the loop a few hundred transfers to wait for their
+// connections.
+constexpr qsizetype ChunksInFlight = 16;
+// The head and one entry of a stored index (ChunkIndex.h).
+constexpr qint64 IndexHeadBytes = 48;
+constexpr qint64 IndexEntryBytes = 36;
+// No chunk is cut shorter than this, whatever the index says.
+constexpr qint64 ShortestChunk = 64;
+
+// Cutting the old file and copying its chunks read whole files: they run
+// here, two at a time, so that the loop only ever takes short steps.
+QThreadPool &ChunkWork()
+{
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(2), true);
+    Q_UNUSED(sized);
+    return pool;
+}
+
+QString TransferFailure(int status, const HttpOutcome &outcome)
+{
+    if (outcome.systemError)
+        return SystemErrorText(outcome.systemError);
+    return QStringLiteral("HTTP %1").arg(status);
+}
+} // namespace
+
+// A body kept in memory, up to a limit the signed entry sets.
+class TChunkedDownload::TBody final : public HttpReceiver {
+public:
+    TBody(qint64 limit, std::atomic<qint64> &fetched) : FLimit(limit), FFetched(fetched) {}
+
+    bool OnHeaders(const HttpResponseHead &head) override
+    {
+        status = head.status;
+        FTooLarge = head.contentLength > FLimit;
+        return status == 200 && !FTooLarge;
+    }
+    bool OnData(const char *data, qsizetype size) override
+    {
+        FFetched += size;
+        FTooLarge = bytes.size() + size > FLimit;
+        if (FTooLarge)
+            return false;
+        bytes.append(data, size);
+        return true;
+    }
+    // Why the body did not come whole; empty when it did.
+    QString Failure(const HttpOutcome &outcome) const
+    {
+        if (outcome.systemError || status != 200)
+            return TransferFailure(status, outcome);
+        if (FTooLarge)
+            return QStringLiteral("larger than the manifest allows");
+        return {};
+    }
+
+    int status = 0;
+    QByteArray bytes;
+
+private:
+    const qint64 FLimit;
+    std::atomic<qint64> &FFetched;
+    bool FTooLarge = false;
+};
+
+struct TChunkedDownload::TChunkFetch {
+    TChunkEntry chunk;
+    TBody body;
+};
+
+// The index and what is made of it; the pool's while it cuts and copies,
+// the loop's afterwards.
+struct TChunkedDownload::TAssembly {
+    TChunkIndex index;
+    TChunkPlan plan;
+    std::unique_ptr<TChunkAssembler> assembler;
+    QList<TChunkEntry> toFetch;
+};
+
+bool TChunkedDownload::Offered(const TDownloadJob &job)
+{
+    return !job.chunkIndex.empty() && job.size && *job.size > 0 &&
+           IsSha256Text(QString::fromStdString(job.chunkIndexSha256));
+}
+
+TChunkedDownload::TChunkedDownload(const TDownloadJob &job, const TTransferOptions &options)
+    : FJob(job), FOptions(options), FPart(PartFileName(job.destination))
+{
+}
+
+TChunkedDownload::~TChunkedDownload()
+{
+    Stop();
+    std::unique_lock guard(FEndLock);
+    FEndReached.wait(guard, [this] { return FEnded || !FStarted; });
+}
+
+void TChunkedDownload::Start()
+{
+    if (FOptions.durable)
+        FDurableWrite.emplace();
+    {
+        std::lock_guard guard(FEndLock);
+        FStarted = true;
+    }
+    if (!transfer_loop::Available()) {
+        End(SystemErrorText(InternetError::InternalError));
+        return;
+    }
+    transfer_loop::Post([this] { FetchIndex(); });
+}
+
+bool TChunkedDownload::Ended() const
+{
+    std::lock_guard guard(FEndLock);
+    return FEnded;
+}
+
+bool TChunkedDownload::HoldsConnection() const { return !FConnectionFreed && !Ended(); }
+
+void TChunkedDownload::Stop()
+{
+    FStopRequested = true;
+    FHalt = true;
+}
+
+void TChunkedDownload::GetProgress(qint64 &assembled, qint64 &size) const
+{
+    assembled = FAssembled;
+    size = FJob.size.value_or(-1);
+}
+
+TByteSources TChunkedDownload::Sources() const { return {FFetched, FReused}; }
+
+void TChunkedDownload::FetchIndex()
+{
+    // The whole download says why such a file cannot be replaced.
+    if (IsReadOnlyFile(FJob.destination)) {
+        End(SystemErrorText(EACCES));
+        return;
+    }
+    const std::optional<QString> path = EncodedRequestPath(QString::fromStdString(FJob.chunkIndex));
+    if (path)
+        FIndexPath = *path;
+    if (!path || ChunkUrl(FIndexPath, {}).isEmpty()) {
+        End(QStringLiteral("The chunk index's address is not a path in a chunk store on the server."));
+        return;
+    }
+    // A file kept whole in one chunk needs no index: its chunk is named by
+    // the SHA-256 the signed entry gives, which saves a request per small
+    // file. A store that has no such chunk costs the whole download.
+    if (const auto hash = TChunkHash::FromHex(FOptions.sha256.value_or(QString()));
+        hash && IsWholeChunk(*FJob.size)) {
+        FAssembly = std::make_unique<TAssembly>();
+        FAssembly->index = {ChunkParametersFor(*FJob.size), *FJob.size, {{*hash, 0, quint32(*FJob.size)}}};
+        ChunkWork().start([this] { Assemble(); });
+        return;
+    }
+    // The most an index of a file of the entry's size can take.
+    const qint64 limit = IndexHeadBytes + IndexEntryBytes * (*FJob.size / ShortestChunk + 1);
+    FIndexBody = std::make_unique<TBody>(limit, FFetched);
+    HttpRequest request{FJob.host, *path, FOptions.agent, &FHalt, FOptions.timeouts};
+    StartHttpGet(request, *FIndexBody, [this](const HttpOutcome &outcome) { IndexArrived(outcome); });
+}
+
+void TChunkedDownload::IndexArrived(const HttpOutcome &outcome)
+{
+    const std::unique_ptr<TBody> body = std::move(FIndexBody);
+    if (FStopRequested) {
+        End(TransferStoppedText);
+        return;
+    }
+    if (const QString failure = body->Failure(outcome); !failure.isEmpty()) {
+        End(QStringLiteral("chunk index: %1").arg(failure));
+        return;
+    }
+    TSha256 hash;
+    hash.Add(body->bytes);
+    if (hash.HexDigest() != QString::fromStdString(FJob.chunkIndexSha256)) {
+        End(QStringLiteral("The chunk index is not the one the manifest names."));
+        return;
+    }
+    FAssembly = std::make_unique<TAssembly>();
+    try {
+        FAssembly->index = ReadChunkIndex(body->bytes, *FJob.size);
+    } catch (const std::exception &error) {
+        End(ErrorMessage(error));
+        return;
+    }
+    if (FAssembly->index.size != *FJob.size) {
+        End(QStringLiteral("The chunk index is not of a file of the manifest's size."));
+        return;
+    }
+    ChunkWork().start([this] { Assemble(); });
+}
+
+// On the pool: cuts the old copy, finds what a kept part holds, and copies
+// every chunk found into the part.
+void TChunkedDownload::Assemble()
+{
+    try {
+        // Nothing put in place of the part is written through: only a
+        // regular file of ours is kept.
+        const QFileInfo part(FPart);
+        if (part.isSymLink() || (part.exists() && !part.isFile()))
+            QFile::remove(FPart);
+        // A part of the whole file's download no longer continues from here.
+        // Removing a name that is not there still holds up the folder's
+        // other creations and renames, so only one that is there goes.
+        if (const QString identity = PartIdentityFileName(FJob.destination); QFileInfo::exists(identity))
+            QFile::remove(identity);
+        TAssembly &assembly = *FAssembly;
+        assembly.plan = PlanChunks(assembly.index, FPart, {FJob.destination});
+        assembly.assembler = std::make_unique<TChunkAssembler>(FPart, assembly.index, assembly.plan);
+        assembly.assembler->CopyReused();
+        assembly.toFetch = assembly.assembler->ChunksToFetch();
+        FAssembled = assembly.assembler->AssembledBytes();
+        FReused = FAssembled.load();
+    } catch (const std::exception &error) {
+        Halt(ErrorMessage(error));
+    }
+    transfer_loop::Post([this] { FetchMore(); });
+}
+
+void TChunkedDownload::FetchMore()
+{
+    const QList<TChunkEntry> &toFetch = FAssembly->toFetch;
+    while (!FHalt && FNext < toFetch.size() && qsizetype(FInFlight.size()) < ChunksInFlight) {
+        const TChunkEntry &chunk = toFetch[FNext++];
+        // A stored chunk is a zstd frame: a little over its plain length
+        // at the very worst.
+        const qint64 limit = chunk.length + chunk.length / 128 + 1024;
+        auto fetch = std::make_unique<TChunkFetch>(TChunkFetch{chunk, TBody(limit, FFetched)});
+        TChunkFetch *started = fetch.get();
+        FInFlight.push_back(std::move(fetch));
+        HttpRequest request{FJob.host, ChunkUrl(FIndexPath, chunk.hash), FOptions.agent, &FHalt,
+                            FOptions.timeouts};
+        StartHttpGet(request, started->body,
+                     [this, started](const HttpOutcome &outcome) { ChunkArrived(started, outcome); });
+    }
+    if (!FInFlight.empty())
+        return;
+    if (FHalt || FNext < FAssembly->toFetch.size()) {
+        Finish(FStopRequested ? TransferStoppedText : FFailure);
+        return;
+    }
+    FConnectionFreed = true;
+    ChunkWork().start([this] { Conclude(); });
+}
+
+void TChunkedDownload::ChunkArrived(TChunkFetch *fetch, const HttpOutcome &outcome)
+{
+    const auto found = std::find_if(FInFlight.begin(), FInFlight.end(),
+                                    [fetch](const auto &inFlight) { return inFlight.get() == fetch; });
+    const std::unique_ptr<TChunkFetch> arrived = std::move(*found);
+    FInFlight.erase(found);
+    if (!FHalt) {
+        if (const QString failure = arrived->body.Failure(outcome); !failure.isEmpty()) {
+            Halt(QStringLiteral("chunk %1: %2").arg(arrived->chunk.hash.Hex(), failure));
+        } else {
+            try {
+                FAssembly->assembler->AddFetched(arrived->chunk.hash, arrived->body.bytes);
+                FAssembled = FAssembly->assembler->AssembledBytes();
+            } catch (const std::exception &error) {
+                Halt(ErrorMessage(error));
+            }
+        }
+    }
+    FetchMore();
+}
+
+// On the pool: the whole file is checked as its entry says, then goes into
+// place as a whole download's does.
+void TChunkedDownload::Conclude()
+{
+    try {
+        TChunkAssembler &assembler = *FAssembly->assembler;
+        assembler.Finish();
+        if (!assembler.IsComplete())
+            throw TError(QStringLiteral("Incomplete download"));
+        // A file that is one chunk was checked whole as that chunk arrived.
+        const QList<TChunkEntry> &chunks = FAssembly->index.chunks;
+        const bool checkedWhole =
+            FOptions.sha256 && chunks.size() == 1 && chunks.front().hash.Hex() == *FOptions.sha256;
+        FAssembly.reset(); // closes the part
+        if (!checkedWhole &&
+            (FOptions.sha256 ? FileSha256(FPart) != FOptions.sha256
+                             : FOptions.expectedCrc32 && FileCrc32(FPart) != *FOptions.expectedCrc32))
+            throw TError(FailedVerificationText);
+    } catch (const std::exception &error) {
+        Finish(ErrorMessage(error));
+        return;
+    }
+    if (!FDurableWrite) {
+        const int error = RenameFile(FPart, FJob.destination);
+        Finish(error ? SystemErrorText(error) : QString());
+        return;
+    }
+    FDurableWrite.reset();
+    ReplaceFileDurablyLater(FPart, FJob.destination,
+                            [this](int error) { Finish(error ? SystemErrorText(error) : QString()); });
+}
+
+// The first failure ends the other transfers; the run ends once none is left.
+void TChunkedDownload::Halt(const QString &failure)
+{
+    if (FFailure.isEmpty())
+        FFailure = failure;
+    FHalt = true;
+}
+
+// A failed run leaves no part with holes for the whole download that
+// follows; a stopped one keeps the chunks its part holds for the next run.
+void TChunkedDownload::Finish(const QString &failure)
+{
+    FAssembly.reset();
+    if (!failure.isEmpty() && failure != TransferStoppedText)
+        RemovePart(FJob.destination);
+    End(failure);
+}
+
+void TChunkedDownload::End(const QString &failure)
+{
+    FDurableWrite.reset();
+    FErrorText = failure;
+    if (!failure.isEmpty())
+        FReused = 0;
+    std::lock_guard guard(FEndLock);
+    FEnded = true;
+    if (FEndNotice)
+        FEndNotice();
+    FEndReached.notify_all();
+}
+
+} // namespace varnix

@@ -1,0 +1,122 @@
+#include "JobDownload.h"
+
+#include "ChunkedDownload.h"
+#include "PollPause.h"
+
+namespace varnix {
+
+TJobDownload::TJobDownload(const TDownloadJob &job, TTransferOptions options)
+    : FJob(job), FOptions(std::move(options))
+{
+}
+
+TJobDownload::~TJobDownload() = default;
+
+void TJobDownload::Start()
+{
+    if (!TChunkedDownload::Offered(FJob)) {
+        StartWhole();
+        return;
+    }
+    FChunked = std::make_unique<TChunkedDownload>(FJob, FOptions);
+    FChunked->NoticeEnd([this] { ChunksEnded(); });
+    FChunked->Start();
+}
+
+// Runs on the thread that ends the chunk path, before anyone sees its end.
+void TJobDownload::ChunksEnded()
+{
+    if (FChunked->FallsBack()) {
+        StartWhole();
+    } else if (FPause) {
+        FPause->Notice()();
+    }
+}
+
+void TJobDownload::StartWhole()
+{
+    auto whole = std::make_unique<TFileDownload>(FJob.host, FJob.url, FJob.destination, FOptions);
+    if (FPause)
+        FPause->Watch(*whole);
+    TFileDownload &started = *whole;
+    {
+        std::lock_guard guard(FLock);
+        FWhole = std::move(whole);
+    }
+    started.Start();
+    if (FStopped)
+        started.Stop();
+}
+
+bool TJobDownload::Ended() const
+{
+    // The chunk path's end is seen only after its notice has run, so a
+    // whole download that follows it is there by then.
+    if (FChunked && !FChunked->Ended())
+        return false;
+    std::lock_guard guard(FLock);
+    return FWhole ? FWhole->Ended() : FChunked != nullptr;
+}
+
+bool TJobDownload::HoldsConnection() const
+{
+    std::lock_guard guard(FLock);
+    if (FWhole)
+        return FWhole->HoldsConnection();
+    return FChunked && FChunked->HoldsConnection();
+}
+
+void TJobDownload::Stop()
+{
+    FStopped = true;
+    if (FChunked)
+        FChunked->Stop();
+    std::lock_guard guard(FLock);
+    if (FWhole)
+        FWhole->Stop();
+}
+
+void TJobDownload::GetProgress(qint64 &received, qint64 &expected) const
+{
+    std::lock_guard guard(FLock);
+    if (FWhole) {
+        FWhole->GetProgress(received, expected);
+    } else if (FChunked) {
+        FChunked->GetProgress(received, expected);
+    } else {
+        received = 0;
+        expected = -1;
+    }
+}
+
+int TJobDownload::PendingRetry() const
+{
+    std::lock_guard guard(FLock);
+    return FWhole ? FWhole->PendingRetry() : 0;
+}
+
+// A file that came whole after all reused nothing; what its chunk path
+// fetched before it failed was still fetched.
+TByteSources TJobDownload::Sources() const
+{
+    TByteSources sources = FChunked ? FChunked->Sources() : TByteSources{};
+    std::lock_guard guard(FLock);
+    if (FWhole) {
+        qint64 received = 0;
+        qint64 expected = -1;
+        FWhole->GetProgress(received, expected);
+        sources.fetched += received;
+        sources.reused = 0;
+    }
+    return sources;
+}
+
+QString TJobDownload::ErrorText() const
+{
+    std::lock_guard guard(FLock);
+    if (FWhole)
+        return FWhole->ErrorText;
+    return FChunked ? FChunked->ErrorText() : QString();
+}
+
+} // namespace varnix

@@ -1,0 +1,56 @@
+#pragma once
+#include "ByteSources.h"
+#include "DownloadJobs.h"
+#include "ParallelDownloads.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace varnix {
+
+class TChunkedDownload;
+class TPollPause;
+
+// One job of a batch: by the chunks that changed when its entry names a
+// chunk index, otherwise whole. Whenever the chunk path fails the file is
+// fetched whole, so that a file never fails where its whole download would
+// have worked. Its owner sees one run, as of a TFileDownload.
+class TJobDownload {
+public:
+    TJobDownload(const TDownloadJob &job, TTransferOptions options);
+    ~TJobDownload();
+    TJobDownload(const TJobDownload &) = delete;
+    TJobDownload &operator=(const TJobDownload &) = delete;
+
+    // The pause's wait ends when the run ends; before Start.
+    void Watch(TPollPause &pause) { FPause = &pause; }
+    void Start();
+    bool Ended() const;
+    bool HoldsConnection() const;
+    void Stop();
+    void GetProgress(qint64 &received, qint64 &expected) const;
+    int PendingRetry() const;
+    TByteSources Sources() const;
+    // After the end: empty when the file is in place, else why not.
+    QString ErrorText() const;
+
+private:
+    void StartWhole();
+    void ChunksEnded();
+
+    const TDownloadJob FJob;
+    const TTransferOptions FOptions;
+    TPollPause *FPause = nullptr;
+    std::atomic<bool> FStopped{false};
+    mutable std::mutex FLock;
+    std::unique_ptr<TFileDownload> FWhole; // under FLock
+    // Declared last so that it goes first: its end may still start the
+    // whole download.
+    std::unique_ptr<TChunkedDownload> FChunked;
+};
+
+} // namespace varnix
