@@ -1,13 +1,12 @@
 #pragma once
+#include "manifest/ManifestTrust.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace varnix {
-
-// The three manifests a maker publishes.
-enum class TManifestKind { Catalogue, Bot, Supplement };
 
 struct TPublicationRequest {
     // The product that new files join; empty: new files are left out. Only

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varnix {
@@ -27,6 +28,10 @@ struct TDownloadJob {
     // The file's length as its manifest entry gives it; none when it gives
     // none.
     std::optional<qint64> size = std::nullopt;
+    // The file's chunk index and that index's SHA-256, as its manifest
+    // entry gives them; empty when it gives none.
+    std::string chunkIndex = {};
+    std::string chunkIndexSha256 = {};
     // Why the batch fails the job instead of running it; none: it runs.
     std::optional<QString> refusal = std::nullopt;
 };

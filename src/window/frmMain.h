@@ -1,4 +1,5 @@
 #pragma once
+#include "manifest/CheckResult.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/Flow.h"
@@ -21,9 +22,6 @@ class QPainter;
 
 namespace Ui {
 class TmainForm;
-}
-namespace pugi {
-class xml_node;
 }
 
 namespace varnix {
@@ -84,7 +82,6 @@ public:
     // and, when the user agrees, hands over to the helper that installs it.
     bool StartupCheck();
     void SelfUpdate();
-    bool FetchVerifiedFile(pugi::xml_node entry, const QString &target);
     // The helper has taken over: the process must end without showing the
     // window, so that the helper can replace the program file.
     bool HandedOver() const { return FHandedOver; }
@@ -106,7 +103,8 @@ public:
     bool CheckBotSupplement(const QString &langId);
 
     // Product downloads: fetch the manifest again and download every file
-    // whose row is ticked; true when no file failed.
+    // the last check listed and the person left ticked; true when no file
+    // failed.
     bool DownloadBotProduct(const QString &langId, const QString &productName);
     bool DownloadCatalogueProduct(const QString &langId, const QString &productName);
     QSystemTrayIcon *TrayIcon1;
@@ -191,8 +189,6 @@ private:
     void AdvanceTotalProgress(int amount) override;
     void ClearRows() override;
     void AddRow(const QString &listName, bool ticked) override;
-    int RowCount() const override;
-    QHash<QString, bool> RowTicks() const override;
     void RemoveRow(const QString &listName) override;
     void SetRowProgress(const QString &listName, const QString &text) override;
     void ClearRowProgress() override;
@@ -202,7 +198,8 @@ private:
     void ClearProducts() override;
     void AddProduct(const QString &name, int tag) override;
     void ShowMessage(const TFlowMessage &message) override;
-    bool Ask(const TFlowMessage &question) override;
+    // A yes/no question whose default answer is no.
+    bool Ask(const TFlowMessage &question);
     void HandleMessages() override;
     bool StopRequested() const override;
 
@@ -246,6 +243,8 @@ private:
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
     std::optional<TFileProgressTexts> FFileProgress;
+    // What the last check listed, with the person's ticks.
+    TCheckResult FChecked;
     QMenu *FLanguageMenu = nullptr;
     std::vector<QImage> FLanguageFlags;
     std::unique_ptr<QImage> FRevivivuzuLogo;

@@ -2,8 +2,6 @@
 
 #include "window/frmMain.h"
 
-#include <pugixml.hpp>
-
 namespace varnix {
 
 TSelfUpdateSetting TmainForm::SelfUpdateSetting()
@@ -17,11 +15,12 @@ bool TmainForm::StartupCheck()
     return false;
 }
 
-void TmainForm::SelfUpdate() { FHandedOver = varnix::SelfUpdate(Flow(), SelfUpdateSetting()); }
-
-bool TmainForm::FetchVerifiedFile(pugi::xml_node entry, const QString &target)
+void TmainForm::SelfUpdate()
 {
-    return varnix::FetchVerifiedFile(Flow(), SelfUpdateSetting(), entry, target);
+    const TFlow flow = Flow();
+    const TSelfUpdateSetting setting = SelfUpdateSetting();
+    const auto build = OfferedBuild(flow, setting);
+    FHandedOver = build && Ask(NewBuildQuestion()) && InstallBuild(flow, setting, *build);
 }
 
 } // namespace varnix
