@@ -5,6 +5,7 @@
 #include "transfer/Flow.h"
 #include "transfer/FlowView.h"
 #include "window/AppServices.h"
+#include "window/selfupdate/SelfUpdateOffer.h"
 
 #include <QAction>
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,7 +27,6 @@ class TmainForm;
 namespace varnix {
 
 class TLocalSettings;
-struct TSelfUpdateSetting;
 
 // The main window: owns the state of a running updater, and every command
 // runs as one of its operations on the user-interface thread. The
@@ -84,7 +83,7 @@ public:
     void SelfUpdate();
     // The helper has taken over: the process must end without showing the
     // window, so that the helper can replace the program file.
-    bool HandedOver() const { return FHandedOver; }
+    bool HandedOver() const { return FSelfUpdate.HandedOver(); }
 
     // The info panel: the text, an empty line and the signature with the
     // link to the maker's website, scrolled to the top.
@@ -166,7 +165,6 @@ private:
 
     // What the flows work with.
     TFlow Flow();
-    TSelfUpdateSetting SelfUpdateSetting();
     void AddPlaceholderEntry();
     // The placeholder, selected, and the status that asks for a choice.
     void OfferProducts();
@@ -235,9 +233,7 @@ private:
     QTimer *FNoticeTimer = nullptr;
     QString FNoticeText;
 
-    bool FHandedOver = false;
-    // The running program's checksum, worked out while the window is made.
-    std::shared_future<QString> FProgramHash;
+    TSelfUpdateOffer FSelfUpdate{FServices, [this](const TFlowMessage &question) { return Ask(question); }};
     // Until the first paint, when the servers are asked only after it.
     bool FServersAfterFirstPaint;
     QString LangId = QStringLiteral("en");

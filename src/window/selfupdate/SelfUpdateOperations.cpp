@@ -1,13 +1,6 @@
-#include "selfupdate/SelfUpdateFlow.h"
-
 #include "window/frmMain.h"
 
 namespace varnix {
-
-TSelfUpdateSetting TmainForm::SelfUpdateSetting()
-{
-    return {FServices.programFile, FServices.updatePublicKey, *FServices.processes, FProgramHash};
-}
 
 bool TmainForm::StartupCheck()
 {
@@ -15,12 +8,6 @@ bool TmainForm::StartupCheck()
     return false;
 }
 
-void TmainForm::SelfUpdate()
-{
-    const TFlow flow = Flow();
-    const TSelfUpdateSetting setting = SelfUpdateSetting();
-    const auto build = OfferedBuild(flow, setting);
-    FHandedOver = build && Ask(NewBuildQuestion()) && InstallBuild(flow, setting, *build);
-}
+void TmainForm::SelfUpdate() { FSelfUpdate.Run(Flow()); }
 
 } // namespace varnix
