@@ -43,6 +43,8 @@ TmainForm::TmainForm(AppServices services, ServerRequests requests)
     TrayIcon1->setContextMenu(PopupMenu1);
     Timer1 = new QTimer(this);
     ConnectTray();
+    FLanguage.emplace(*ui->btnLanguage,
+                      [this](int language) { Guarded([this, language] { LanguageItemClick(language); }); });
     connect(ui->btnLanguage, &QPushButton::clicked, this,
             [this] { Guarded([this] { btnLanguageClick(); }); });
     ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));

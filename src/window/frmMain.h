@@ -5,6 +5,7 @@
 #include "transfer/Flow.h"
 #include "transfer/FlowView.h"
 #include "window/AppServices.h"
+#include "window/language/LanguageMenu.h"
 #include "window/selfupdate/SelfUpdateOffer.h"
 
 #include <QAction>
@@ -145,7 +146,7 @@ private:
     void LoadPreferences();
     void ApplyLanguage();
     void btnLanguageClick();
-    void LanguageItemClick(QAction *item);
+    void LanguageItemClick(int language);
 
     // Tray residence: notices, minimizing to the tray and back, closing.
     void ConnectTray();
@@ -241,8 +242,8 @@ private:
     std::optional<TFileProgressTexts> FFileProgress;
     // What the last check listed, with the person's ticks.
     TCheckResult FChecked;
-    QMenu *FLanguageMenu = nullptr;
-    std::vector<QImage> FLanguageFlags;
+    // Made with the controls.
+    std::optional<TLanguageMenu> FLanguage;
     std::unique_ptr<QImage> FRevivivuzuLogo;
 };
 
