@@ -15,7 +15,8 @@ namespace {
 QIcon FlagIcon(const QImage &flag) { return QIcon(QPixmap::fromImage(flag)); }
 } // namespace
 
-TLanguageMenu::TLanguageMenu(QPushButton &button, TChosen chosen) : FButton(button), FChosen(std::move(chosen))
+TLanguageMenu::TLanguageMenu(QPushButton &button, TChosen chosen)
+    : FButton(button), FChosen(std::move(chosen))
 {
 }
 
@@ -41,8 +42,8 @@ void TLanguageMenu::Popup(int language)
         FMenu->setObjectName(QStringLiteral("FLanguageMenu"));
         auto *radio = new QActionGroup(FMenu);
         for (int index = 0; index < UiLanguageCount; ++index) {
-            QAction *item = FMenu->addAction(FlagIcon(Flag(index)),
-                                             LanguageDisplayNames[static_cast<size_t>(index)]);
+            QAction *item =
+                FMenu->addAction(FlagIcon(Flag(index)), LanguageDisplayNames[static_cast<size_t>(index)]);
             item->setData(index);
             item->setCheckable(true);
             radio->addAction(item);
