@@ -9,7 +9,6 @@
 
 #include "catalogue/CatalogueFlows.h"
 #include "manifest/CatalogueManifest.h"
-#include "manifest/ManifestXml.h"
 #include "manifest/ServerDocuments.h"
 #include "settings/LocalSettingsUnit.h"
 #include "support/ClosedPort.h"
@@ -78,7 +77,8 @@ public:
         FProduct.EnterFolder();
         FView.Start();
         FUpdate = CheckCatalogueProduct(
-            FFlow, [this]() -> TLocalSettings & { return FSettings; }, En, Product);
+                      FFlow, [this]() -> TLocalSettings & { return FSettings; }, En, Product)
+                      .UpdateAvailable();
         FEndNs = FView.clock.nsecsElapsed();
         return static_cast<double>(FEndNs) / 1e9;
     }
@@ -251,16 +251,15 @@ void FetchManifest(benchmark::State &state)
     }
 }
 
-// The manifest parse alone.
+// The manifest's read alone: parsed and read into entries.
 void ParseManifest(benchmark::State &state)
 {
     const int files = static_cast<int>(state.range(0));
     const QString text = QString::fromUtf8(CurrentProduct(files).Manifest());
     for (auto _ : state) {
-        const pugi::xml_document manifest = varnix::ParseManifest(text);
+        const TCatalogueManifest manifest = ReadCatalogueManifest(text);
         const auto products = ApplicableProducts(manifest, En, Product);
-        if (products.size() != 1 ||
-            ChildElements(products.front()).size() != static_cast<std::size_t>(files)) {
+        if (products.size() != 1 || products.front()->files.size() != static_cast<std::size_t>(files)) {
             state.SkipWithError("the manifest lost entries");
             return;
         }

@@ -5,7 +5,6 @@
 #include "manifest/BotManifests.h"
 #include "manifest/CatalogueManifest.h"
 #include "manifest/ManifestPaths.h"
-#include "manifest/ManifestXml.h"
 #include "manifest/ProductRuns.h"
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
@@ -26,18 +25,18 @@ bool AddBotProductEntry(const TFlow &flow)
     const auto text = FetchTrustedManifest(flow, flow.hosts.bot, BotManifestPath, TManifestKind::Bot);
     if (!text)
         return false;
-    const pugi::xml_document manifest = ParseManifest(*text);
-    if (const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey))
-        flow.view.AddProduct(RequiredAttribute(entry.child("PName"), "Value"), BotProductTag);
+    const TBotManifest manifest = ReadBotManifest(*text);
+    if (const TBotProduct *entry = FindProductEntry(manifest, BotProductKey))
+        flow.view.AddProduct(*entry->key, BotProductTag);
     return true;
 }
 
 // Every product's files, of every language: they share the program folder.
-QStringList CatalogueLocalPaths(const pugi::xml_document &manifest, const QString &folder)
+QStringList CatalogueLocalPaths(const TCatalogueManifest &manifest, const QString &folder)
 {
     QStringList paths;
-    for (const pugi::xml_node product : ProductsElement(manifest).children())
-        for (const pugi::xml_node entry : ChildElements(product))
+    for (const TCatalogueProduct &product : manifest.Products())
+        for (const TFileEntry &entry : product.files)
             if (const auto localPath = CatalogueFileLocalPath(entry, folder))
                 paths << *localPath;
     return paths;
@@ -49,10 +48,9 @@ void AddCatalogueProductEntries(const TFlow &flow, const QString &langId)
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return;
-    const pugi::xml_document manifest = ParseManifest(*text);
-    for (const pugi::xml_node product : ProductsElement(manifest).children())
+    for (const TCatalogueProduct &product : ReadCatalogueManifest(*text).Products())
         if (IsProductOfLanguage(product, langId))
-            flow.view.AddProduct(RequiredAttribute(product, "name"), CatalogueProductTag);
+            flow.view.AddProduct(product.Name(), CatalogueProductTag);
 }
 } // namespace
 
@@ -77,32 +75,32 @@ bool CatalogueListsProduct(const TFlow &flow, const QString &langId, const QStri
 {
     const auto text =
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
-    return text && !ApplicableProducts(ParseManifest(*text), langId, productName).empty();
+    return text && !ApplicableProducts(ReadCatalogueManifest(*text), langId, productName).empty();
 }
 
-bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
-                           const QString &productName)
+TCheckResult CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
+                                   const QString &productName)
 {
     TCheckRun check(flow.view);
     const auto text =
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
-        return false;
+        return {};
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
     check.SetIgnoredNames(ignored);
-    const pugi::xml_document manifest = ParseManifest(*text);
+    const TCatalogueManifest manifest = ReadCatalogueManifest(*text);
     const QString folder = CurrentFolder();
     TCheckedFiles localFiles(folder, QStringLiteral("catalogue"), flow.verifyEveryFile,
                              [&check] { check.Pump().Pump(); });
-    for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
-        const auto files = ChildElements(product);
+    for (const TCatalogueProduct *product : ApplicableProducts(manifest, langId, productName)) {
+        const std::vector<TFileEntry> &files = product->files;
         check.StartProgress(static_cast<int>(files.size()));
-        flow.view.ShowNews(InformationText(product));
+        flow.view.ShowNews(InformationText(*product));
         for (int index = 0; index < static_cast<int>(files.size()); ++index) {
-            const pugi::xml_node file = files[static_cast<std::size_t>(index)];
+            const TFileEntry &file = files[static_cast<std::size_t>(index)];
             const auto localPath = CatalogueFileLocalPath(file, folder);
-            if (localPath && LocalCopyDiffers(*localPath, file, "hash", localFiles))
+            if (localPath && LocalCopyDiffers(*localPath, file, localFiles))
                 check.AddFileRow(ListName(*localPath));
             check.ShowProgress(index);
         }
@@ -111,23 +109,22 @@ bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, c
     return check.ShowOutcome();
 }
 
-bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId,
-                              const QString &productName)
+bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const TCheckResult &checked,
+                              const QString &langId, const QString &productName)
 {
-    TDownloadRun download(flow.view, jobs, flow.transfer);
+    TDownloadRun download(flow.view, jobs, flow.transfer, checked);
     const auto text =
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return false;
-    const pugi::xml_document manifest = ParseManifest(*text);
+    const TCatalogueManifest manifest = ReadCatalogueManifest(*text);
     const QString folder = CurrentFolder();
     const QStringList namedByManifest = CatalogueLocalPaths(manifest, folder);
-    for (const pugi::xml_node product : ApplicableProducts(manifest, langId, productName)) {
-        for (const pugi::xml_node entry : ChildElements(product)) {
+    for (const TCatalogueProduct *product : ApplicableProducts(manifest, langId, productName)) {
+        for (const TFileEntry &entry : product->files) {
             const auto localPath = CatalogueFileLocalPath(entry, folder);
-            if (localPath && download.IsRowTicked(ListName(*localPath)))
-                download.QueueFile(flow.hosts.catalogue, RequiredAttribute(entry, "url"), *localPath,
-                                   EntryHashes(entry, "hash"), EntryChunks(entry));
+            if (localPath && download.IsTicked(ListName(*localPath)))
+                download.QueueFile(flow.hosts.catalogue, entry, entry.Url(), *localPath);
         }
     }
     return download.RunBatch(namedByManifest, QStringLiteral("catalogue"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "manifest/CheckResult.h"
 #include "settings/SettingsAccess.h"
 
 #include <QString>
@@ -17,13 +18,14 @@ void LoadProductList(const TFlow &flow, const QString &langId);
 bool CatalogueListsProduct(const TFlow &flow, const QString &langId, const QString &productName);
 
 // Lists the files of a catalogue product whose local copies are missing
-// or differ, ticked unless excluded; true when a ticked file is listed.
-bool CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
-                           const QString &productName);
+// or differ, ticked unless excluded; nothing when the manifest cannot be
+// fetched.
+TCheckResult CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
+                                   const QString &productName);
 
-// Fetches the manifest again and downloads every file whose row is
-// ticked; true when no file failed.
-bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const QString &langId,
-                              const QString &productName);
+// Fetches the manifest (again, unless the flow keeps it) and downloads
+// every file the check's result has ticked; true when no file failed.
+bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const TCheckResult &checked,
+                              const QString &langId, const QString &productName);
 
 } // namespace varnix

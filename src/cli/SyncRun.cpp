@@ -59,7 +59,7 @@ TTransferSettings SettingsOf(const TSyncOptions &options)
 class TSync {
 public:
     TSync(const TSyncOptions &options, TSyncReport &report)
-        : FOptions(options), FReport(report), FView(report, options.all),
+        : FOptions(options), FReport(report), FView(report),
           FFetch(FView, SettingsOf(options)), FFlow{FView,
                                                     FFetch,
                                                     ServerHosts::FromBuildAndEnvironment(),
@@ -80,6 +80,8 @@ private:
     void NoticeNewerBuild();
     void LoadProducts();
     TProduct FindProduct();
+    // Checks the product; its result is what the command downloads or
+    // names. With --all, files on the ignore list count too.
     void CheckProduct(const TProduct &product);
     void DownloadProduct(const TProduct &product);
     void EndFlow();
@@ -99,6 +101,7 @@ private:
     TReadManifests FReadManifests;
     const TFlow FFlow;
     TDownloadJobList FJobs;
+    TCheckResult FChecked;
     std::unique_ptr<TLocalSettings> FSettings;
     QJsonObject FSummary;
     QStringList FErrors;
@@ -204,7 +207,7 @@ int TSync::Check()
 {
     const TProduct product = FindProduct();
     CheckProduct(product);
-    const QStringList files = FView.FilesToUpdate();
+    const QStringList files = FChecked.TickedNames();
     for (const QString &file : files) {
         if (!FReport.Json()) {
             FReport.Result(file);
@@ -230,14 +233,14 @@ int TSync::Update()
 {
     const TProduct product = FindProduct();
     CheckProduct(product);
-    const QStringList files = FView.FilesToUpdate();
+    const QStringList files = FChecked.TickedNames();
     FSummary.insert(QStringLiteral("files"), static_cast<int>(files.size()));
     if (!files.isEmpty()) {
         FReport.Notice(QStringLiteral("%1: downloading %2 file(s).").arg(product.name).arg(files.size()));
         DownloadProduct(product);
         CheckProduct(product);
     }
-    const QStringList left = FView.FilesToUpdate();
+    const QStringList left = FChecked.TickedNames();
     FSummary.insert(QStringLiteral("downloaded"), FView.Downloaded());
     FSummary.insert(QStringLiteral("bytes"), FView.DownloadedBytes());
     FSummary.insert(QStringLiteral("bytes_fetched"), FView.Sources().fetched);
@@ -308,10 +311,10 @@ void TSync::CheckProduct(const TProduct &product)
     Fetching(&product);
     FView.StartFlow(product.name);
     const TSettingsAccess settings = [this]() -> TLocalSettings & { return Settings(); };
-    if (product.tag == BotProductTag)
-        CheckBotProduct(FFlow, settings, LangId, product.name);
-    else
-        CheckCatalogueProduct(FFlow, settings, LangId, product.name);
+    FChecked = product.tag == BotProductTag ? CheckBotProduct(FFlow, settings, LangId, product.name)
+                                            : CheckCatalogueProduct(FFlow, settings, LangId, product.name);
+    if (FOptions.all)
+        FChecked.TickAll();
     EndFlow();
     if (const QString failure = FView.FailedStatus(); !failure.isEmpty())
         throw TSyncEnd{SyncFailed, QStringLiteral("failed"), failure};
@@ -322,9 +325,9 @@ void TSync::DownloadProduct(const TProduct &product)
     Fetching(&product);
     FView.StartFlow(product.name);
     if (product.tag == BotProductTag)
-        DownloadBotProduct(FFlow, FJobs, LangId);
+        DownloadBotProduct(FFlow, FJobs, FChecked, LangId);
     else
-        DownloadCatalogueProduct(FFlow, FJobs, LangId, product.name);
+        DownloadCatalogueProduct(FFlow, FJobs, FChecked, LangId, product.name);
     EndFlow();
     if (const QString failure = FView.FailedStatus(); !failure.isEmpty())
         throw TSyncEnd{SyncFailed, QStringLiteral("failed"), failure};

@@ -11,8 +11,6 @@
 #include <QJsonObject>
 #include <QLocale>
 
-#include <algorithm>
-
 namespace varnix {
 
 namespace {
@@ -28,10 +26,7 @@ QString FileOutcome(const QString &failure)
 }
 } // namespace
 
-TTerminalFlowView::TTerminalFlowView(TSyncReport &report, bool includeIgnored)
-    : FReport(report), FIncludeIgnored(includeIgnored)
-{
-}
+TTerminalFlowView::TTerminalFlowView(TSyncReport &report) : FReport(report) {}
 
 void TTerminalFlowView::StartFlow(const QString &product)
 {
@@ -40,15 +35,6 @@ void TTerminalFlowView::StartFlow(const QString &product)
     FLastStatusFailed = false;
     FMessageShown = false;
     FMessages.clear();
-}
-
-QStringList TTerminalFlowView::FilesToUpdate() const
-{
-    QStringList files;
-    for (const auto &[name, ticked] : FRows)
-        if (ticked)
-            files << name;
-    return files;
 }
 
 void TTerminalFlowView::SetDownloading(bool downloading)
@@ -74,30 +60,6 @@ void TTerminalFlowView::ShowStatus(const QString &text)
 }
 
 void TTerminalFlowView::SetTotalRange(int maximum) { FMeter.Start(maximum); }
-
-void TTerminalFlowView::AddRow(const QString &listName, bool ticked)
-{
-    FRows.emplace_back(listName, ticked || FIncludeIgnored);
-}
-
-QHash<QString, bool> TTerminalFlowView::RowTicks() const
-{
-    QHash<QString, bool> ticks;
-    // The first row of a name decides, as in the window.
-    for (const auto &[name, ticked] : FRows)
-        if (const QString key = name.toCaseFolded(); !ticks.contains(key))
-            ticks.insert(key, ticked);
-    return ticks;
-}
-
-void TTerminalFlowView::RemoveRow(const QString &listName)
-{
-    const auto row = std::find_if(FRows.begin(), FRows.end(), [&listName](const auto &entry) {
-        return entry.first.compare(listName, Qt::CaseInsensitive) == 0;
-    });
-    if (row != FRows.end())
-        FRows.erase(row);
-}
 
 void TTerminalFlowView::ShowBatchBytes(qint64 received, qint64 awaited)
 {

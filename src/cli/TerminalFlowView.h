@@ -10,8 +10,8 @@ namespace varnix {
 
 class TSyncReport;
 
-// The flow view of varnix-sync: it keeps the product list and the file
-// rows that the window would show, remembers the failures the flows report
+// The flow view of varnix-sync: it keeps the product list that the window
+// would show, remembers the failures the flows report
 // through the status line and message boxes, and writes each downloaded
 // file and the progress of a batch to the report.
 class TTerminalFlowView final : public TFlowView {
@@ -21,15 +21,12 @@ public:
         int tag;
     };
 
-    // `includeIgnored`: a file on the ignore list counts as if ticked.
-    TTerminalFlowView(TSyncReport &report, bool includeIgnored);
+    explicit TTerminalFlowView(TSyncReport &report);
 
     // Forgets the failures the last flow reported; `product` names the
     // files of a batch in JSON lines.
     void StartFlow(const QString &product);
     const std::vector<TProduct> &Products() const { return FProducts; }
-    // The listed files that count, in the order listed.
-    QStringList FilesToUpdate() const;
     // The failure that the flow's last status reports, with its reason;
     // empty when the last status is no failure.
     QString FailedStatus() const { return FLastStatusFailed ? FErrorStatus : QString(); }
@@ -55,11 +52,10 @@ public:
     void SetTotalRange(int maximum) override;
     void SetTotalProgress(int) override {}
     void AdvanceTotalProgress(int) override {}
-    void ClearRows() override { FRows.clear(); }
-    void AddRow(const QString &listName, bool ticked) override;
-    int RowCount() const override { return static_cast<int>(FRows.size()); }
-    QHash<QString, bool> RowTicks() const override;
-    void RemoveRow(const QString &listName) override;
+    // The command takes the files from the check's result.
+    void ClearRows() override {}
+    void AddRow(const QString &, bool) override {}
+    void RemoveRow(const QString &) override {}
     void SetRowProgress(const QString &, const QString &) override {}
     void ClearRowProgress() override {}
     void RepaintRows() override {}
@@ -71,17 +67,13 @@ public:
     void AddProduct(const QString &name, int tag) override { FProducts.push_back({name, tag}); }
     void ShowNews(const QString &) override {}
     void ShowMessage(const TFlowMessage &message) override;
-    // Nobody is asked anything: the answer is the default, no.
-    bool Ask(const TFlowMessage &) override { return false; }
     void HandleMessages() override;
     bool StopRequested() const override;
 
 private:
     TSyncReport &FReport;
-    const bool FIncludeIgnored;
     QString FProduct;
     std::vector<TProduct> FProducts;
-    std::vector<std::pair<QString, bool>> FRows; // name, ticked
     QString FErrorStatus;
     bool FLastStatusFailed = false;
     bool FMessageShown = false;

@@ -5,7 +5,7 @@
 #include "manifest/Utils.h"
 #include "verified/CheckedFiles.h"
 
-#include <string>
+#include <algorithm>
 #include <string_view>
 
 namespace varnix {
@@ -43,35 +43,56 @@ QString EscapeNewsTabs(const QString &raw)
     return result;
 }
 
-pugi::xml_node FindProductEntry(const pugi::xml_document &manifest, const QString &key)
+namespace {
+TBotChild ReadChild(pugi::xml_node element)
 {
-    const pugi::xml_node root = manifest.document_element();
+    const std::string_view name = element.name();
+    if (name == "PNews")
+        return {TBotChild::News, OptionalAttribute(element, "Value"), {}};
+    if (name.starts_with("FILE"))
+        return {TBotChild::File, std::nullopt, ReadFileEntry(element, BotEntryFormat)};
+    return {};
+}
+
+TBotProduct ReadProduct(pugi::xml_node element)
+{
+    const pugi::xml_node name = element.child("PName");
+    TBotProduct product{
+        QString::fromUtf8(element.name()), static_cast<bool>(name), OptionalAttribute(name, "Value"), {}};
+    for (const pugi::xml_node child : ChildElements(element))
+        product.children.push_back(ReadChild(child));
+    return product;
+}
+} // namespace
+
+QString TBotChild::NewsText() const { return RequiredValue(news, QStringLiteral("PNews"), "Value"); }
+
+TBotManifest ReadBotManifest(const QString &text)
+{
+    const pugi::xml_document document = ParseManifest(EscapeNewsTabs(text));
+    TBotManifest manifest;
+    for (const pugi::xml_node product : ChildElements(document.document_element()))
+        manifest.products.push_back(ReadProduct(product));
+    return manifest;
+}
+
+const TBotProduct *FindProductEntry(const TBotManifest &manifest, const QString &key)
+{
     for (int n = 0;; ++n) {
-        const pugi::xml_node entry = root.child(("PR" + std::to_string(n)).c_str());
-        if (!entry)
-            return {};
-        const pugi::xml_node name = entry.child("PName");
-        if (!name)
-            return {};
-        if (AttributeEquals(name, "Value", key))
-            return entry;
+        const QString element = QStringLiteral("PR%1").arg(n);
+        const auto entry =
+            std::find_if(manifest.products.cbegin(), manifest.products.cend(),
+                         [&element](const TBotProduct &product) { return product.element == element; });
+        if (entry == manifest.products.cend() || !entry->hasName)
+            return nullptr;
+        if (entry->key == key)
+            return &*entry;
     }
 }
 
-bool IsNewsElement(pugi::xml_node child)
+std::optional<QString> BotFileLocalPath(const TFileEntry &fileEntry, const QString &folder)
 {
-    return child.type() == pugi::node_element && std::string_view(child.name()) == "PNews";
-}
-
-bool IsFileEntry(pugi::xml_node child)
-{
-    return child.type() == pugi::node_element && std::string_view(child.name()).starts_with("FILE");
-}
-
-std::optional<QString> BotFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
-{
-    return ProductFileLocalPath(RequiredAttribute(fileEntry, "SaveName").remove(QStringLiteral("{AppDir}")),
-                                folder);
+    return ProductFileLocalPath(fileEntry.Path().remove(QStringLiteral("{AppDir}")), folder);
 }
 
 TBotCheckRole BotCheckRole(const QString &localPath)
@@ -86,28 +107,38 @@ TBotCheckRole BotCheckRole(const QString &localPath)
 
 bool IsMainProgramFileName(const QString &fileName) { return fileName == QLatin1String("Quorvatin.exe"); }
 
-pugi::xml_node FindSupplementEdition(const pugi::xml_document &supplement, const QString &langId)
+TSupplement ReadSupplement(const QString &text)
 {
-    for (const pugi::xml_node edition : ChildElements(supplement.document_element().child("Quorvatin"))) {
-        if (AttributeEquals(edition, "language", langId))
-            return edition;
+    const pugi::xml_document document = ParseManifest(EscapeNewsTabs(text));
+    TSupplement supplement;
+    for (const pugi::xml_node edition : ChildElements(document.document_element().child("Quorvatin")))
+        supplement.editions.push_back(
+            {OptionalAttribute(edition, "language"), ReadFileEntry(edition, EditionFormat)});
+    return supplement;
+}
+
+const TFileEntry *FindSupplementEdition(const TSupplement &supplement, const QString &langId)
+{
+    for (const TEdition &edition : supplement.editions) {
+        if (edition.language == langId)
+            return &edition.file;
     }
-    return {};
+    return nullptr;
 }
 
-std::optional<QString> EditionLocalPath(pugi::xml_node edition)
+std::optional<QString> EditionLocalPath(const TFileEntry &edition)
 {
-    return ProductFileLocalPath(RequiredAttribute(edition, "save"));
+    return ProductFileLocalPath(edition.Path());
 }
 
-bool EditionDiffers(pugi::xml_node edition, const QString &localPath, TCheckedFiles &files)
+bool EditionDiffers(const TFileEntry &edition, const QString &localPath, TCheckedFiles &files)
 {
     const QString computed = HashText(files.Find(localPath) ? files.Crc32() : 0);
-    const QString expected = RequiredAttribute(edition, "hash");
+    const QString expected = edition.Hash();
     return expected != QLatin1String("0") && computed != expected;
 }
 
-bool EditionDiffers(pugi::xml_node edition, const QString &localPath)
+bool EditionDiffers(const TFileEntry &edition, const QString &localPath)
 {
     TCheckedFiles files;
     return EditionDiffers(edition, localPath, files);

@@ -6,61 +6,96 @@
 #include "platform/TError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace varnix {
 
 namespace {
 const QString HelperFileName = QStringLiteral("updater.exe");
 const QString BuildFileName = QStringLiteral("Varnix Updater.exe");
+
+TCatalogueProduct ReadProduct(pugi::xml_node element)
+{
+    TCatalogueProduct product{QString::fromUtf8(element.name()),
+                              OptionalAttribute(element, "language"),
+                              OptionalAttribute(element, "name"),
+                              OptionalAttribute(element, "info"),
+                              {}};
+    for (const pugi::xml_node entry : ChildElements(element))
+        product.files.push_back(ReadFileEntry(entry, CatalogueEntryFormat));
+    return product;
+}
 } // namespace
 
-pugi::xml_node ProductsElement(const pugi::xml_document &manifest)
+QString TCatalogueProduct::Name() const { return RequiredValue(name, element, "name"); }
+
+const std::vector<TCatalogueProduct> &TCatalogueManifest::Products() const &
 {
-    const pugi::xml_node products = manifest.document_element().child("Products");
-    if (!products)
+    if (!hasProducts)
         throw TError(QStringLiteral("Manifest format error: element \"Products\" is missing"));
     return products;
 }
 
-bool IsProductOfLanguage(pugi::xml_node product, const QString &langId)
+std::vector<TCatalogueProduct> TCatalogueManifest::Products() &&
 {
-    return AttributeEquals(product, "language", langId);
+    std::as_const(*this).Products();
+    return std::move(products);
 }
 
-std::vector<pugi::xml_node> ApplicableProducts(const pugi::xml_document &manifest, const QString &langId,
-                                               const QString &productName)
+TCatalogueManifest ReadCatalogueManifest(const QString &text)
 {
-    std::vector<pugi::xml_node> applicable;
-    for (const pugi::xml_node product : ChildElements(ProductsElement(manifest))) {
-        if (IsProductOfLanguage(product, langId) && AttributeEquals(product, "name", productName))
-            applicable.push_back(product);
+    const pugi::xml_document document = ParseManifest(text);
+    const pugi::xml_node root = document.document_element();
+    TCatalogueManifest manifest;
+    const pugi::xml_node products = root.child("Products");
+    manifest.hasProducts = static_cast<bool>(products);
+    for (const pugi::xml_node product : ChildElements(products))
+        manifest.products.push_back(ReadProduct(product));
+    for (const pugi::xml_node entry : ChildElements(root.child("Updater")))
+        manifest.updateEntries.push_back(ReadFileEntry(entry, UpdateEntryFormat));
+    return manifest;
+}
+
+bool IsProductOfLanguage(const TCatalogueProduct &product, const QString &langId)
+{
+    return product.language == langId;
+}
+
+std::vector<const TCatalogueProduct *> ApplicableProducts(const TCatalogueManifest &manifest,
+                                                          const QString &langId, const QString &productName)
+{
+    std::vector<const TCatalogueProduct *> applicable;
+    for (const TCatalogueProduct &product : manifest.Products()) {
+        if (IsProductOfLanguage(product, langId) && product.name == productName)
+            applicable.push_back(&product);
     }
     return applicable;
 }
 
-std::optional<QString> CatalogueFileLocalPath(pugi::xml_node fileEntry, const QString &folder)
+std::optional<QString> CatalogueFileLocalPath(const TFileEntry &fileEntry, const QString &folder)
 {
-    return ProductFileLocalPath(RequiredAttribute(fileEntry, "save"), folder);
+    return ProductFileLocalPath(fileEntry.Path(), folder);
 }
 
-QString InformationText(pugi::xml_node product)
+QString InformationText(const TCatalogueProduct &product)
 {
-    return RequiredAttribute(product, "info").replace(u'|', QStringLiteral("\r\n"));
+    return RequiredValue(product.info, product.element, "info").replace(u'|', QStringLiteral("\r\n"));
 }
 
-std::optional<TUpdateEntries> FindUpdateEntries(const pugi::xml_document &manifest)
+std::optional<TUpdateEntries> FindUpdateEntries(const TCatalogueManifest &manifest)
 {
-    TUpdateEntries entries;
-    for (const pugi::xml_node entry : ChildElements(manifest.document_element().child("Updater"))) {
-        const QString name = UpdateFileName(RequiredAttribute(entry, "url"));
+    const TFileEntry *helper = nullptr;
+    const TFileEntry *build = nullptr;
+    for (const TFileEntry &entry : manifest.updateEntries) {
+        const QString name = UpdateFileName(entry.Url());
         if (SameTextAscii(name, HelperFileName))
-            entries.helper = entry;
+            helper = &entry;
         else if (SameTextAscii(name, BuildFileName))
-            entries.build = entry;
+            build = &entry;
     }
-    if (!entries.helper || !entries.build)
+    if (!helper || !build)
         return std::nullopt;
-    return entries;
+    return TUpdateEntries{*helper, *build};
 }
 
 QString UpdateFileName(const QString &url)

@@ -1,7 +1,7 @@
 #include "ManifestTrust.h"
 
 #include "BuildSettings.h"
-#include "ManifestXml.h"
+#include "CatalogueManifest.h"
 #include "SignedClaims.h"
 #include "manifest/BotManifests.h"
 #include "manifest/ManifestTimestamps.h"
@@ -35,44 +35,46 @@ QString FailureReason(TSignatureCheck check)
     return {};
 }
 
-// The file entries of a parsed manifest, as each kind's readers find them,
-// whether or not a reader would use them.
-std::vector<pugi::xml_node> FileEntries(const pugi::xml_document &manifest, TManifestKind kind)
+// The file entries of a manifest, as each kind's reader finds them,
+// whether or not a flow would use them.
+std::vector<TFileEntry> FileEntries(const QString &text, TManifestKind kind)
 {
-    const pugi::xml_node root = manifest.document_element();
-    std::vector<pugi::xml_node> entries;
+    std::vector<TFileEntry> entries;
     switch (kind) {
-    case TManifestKind::Catalogue:
-        entries = ChildElements(root.child("Updater"));
-        for (const pugi::xml_node product : ChildElements(root.child("Products"))) {
-            const std::vector<pugi::xml_node> files = ChildElements(product);
-            entries.insert(entries.end(), files.begin(), files.end());
-        }
+    case TManifestKind::Catalogue: {
+        TCatalogueManifest manifest = ReadCatalogueManifest(text);
+        entries = std::move(manifest.updateEntries);
+        for (TCatalogueProduct &product : manifest.products)
+            std::move(product.files.begin(), product.files.end(), std::back_inserter(entries));
         break;
+    }
     case TManifestKind::Bot:
-        for (const pugi::xml_node product : ChildElements(root)) {
-            for (const pugi::xml_node child : ChildElements(product)) {
-                if (IsFileEntry(child))
-                    entries.push_back(child);
+        for (const TBotProduct &product : ReadBotManifest(text).products) {
+            for (const TBotChild &child : product.children) {
+                if (child.kind == TBotChild::File)
+                    entries.push_back(child.file);
             }
         }
         break;
-    case TManifestKind::Supplement: entries = ChildElements(root.child("Quorvatin")); break;
+    case TManifestKind::Supplement:
+        for (const TEdition &edition : ReadSupplement(text).editions)
+            entries.push_back(edition.file);
+        break;
     }
     return entries;
 }
 
-// An entry as the maker knows it: its element and its path.
-QString EntryText(pugi::xml_node entry)
+// An entry as the maker knows it: its element and its path, else its
+// address.
+QString EntryText(const TFileEntry &entry)
 {
-    const QString element = QString::fromUtf8(entry.name());
-    for (const char *name : {"save", "SaveName", "url"}) {
-        if (const pugi::xml_attribute path = entry.attribute(name)) {
-            return QStringLiteral("<%1 %2=\"%3\">")
-                .arg(element, QString::fromUtf8(name), QString::fromUtf8(path.value()));
-        }
-    }
-    return QStringLiteral("<%1>").arg(element);
+    if (entry.savePath)
+        return QStringLiteral("<%1 %2=\"%3\">")
+            .arg(entry.element, QString::fromUtf8(entry.format->path), *entry.savePath);
+    if (entry.url)
+        return QStringLiteral("<%1 %2=\"%3\">")
+            .arg(entry.element, QString::fromUtf8(entry.format->url), *entry.url);
+    return QStringLiteral("<%1>").arg(entry.element);
 }
 
 // The first file entry without a well-formed sha256, described for the
@@ -80,15 +82,14 @@ QString EntryText(pugi::xml_node entry)
 // entries here: its readers report it as they always have.
 std::optional<QString> EntryWithoutSha256(const QByteArray &manifest, TManifestKind kind)
 {
-    pugi::xml_document document;
+    std::vector<TFileEntry> entries;
     try {
-        document = ParseManifest(DecodeServerText(manifest));
+        entries = FileEntries(DecodeServerText(manifest), kind);
     } catch (const TError &) {
         return std::nullopt;
     }
-    for (const pugi::xml_node entry : FileEntries(document, kind)) {
-        const pugi::xml_attribute sha256 = entry.attribute("sha256");
-        if (!sha256 || !IsSha256Text(QString::fromUtf8(sha256.value())))
+    for (const TFileEntry &entry : entries) {
+        if (!entry.sha256 || !IsSha256Text(*entry.sha256))
             return EntryText(entry);
     }
     return std::nullopt;

@@ -1,8 +1,6 @@
 #include "ManifestXml.h"
 
-#include "Utils.h"
 #include "platform/TError.h"
-#include "verified/CheckedFiles.h"
 
 #include <QByteArray>
 
@@ -46,21 +44,9 @@ std::vector<pugi::xml_node> ChildElements(pugi::xml_node parent)
     return elements;
 }
 
-namespace {
-const char *RequiredValue(pugi::xml_node element, const char *name)
-{
-    const pugi::xml_attribute attribute = element.attribute(name);
-    if (!attribute) {
-        throw TError(QStringLiteral("Manifest format error: element \"%1\" has no attribute \"%2\"")
-                         .arg(QString::fromUtf8(element.name()), QString::fromUtf8(name)));
-    }
-    return attribute.value();
-}
-} // namespace
-
 QString RequiredAttribute(pugi::xml_node element, const char *name)
 {
-    return QString::fromUtf8(RequiredValue(element, name));
+    return RequiredValue(OptionalAttribute(element, name), QString::fromUtf8(element.name()), name);
 }
 
 bool AttributeEquals(pugi::xml_node element, const char *name, const QString &value)
@@ -69,44 +55,41 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
     return attribute && QString::fromUtf8(attribute.value()) == value;
 }
 
-bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
-                      TCheckedFiles &files)
+std::optional<QString> OptionalAttribute(pugi::xml_node element, const char *name)
 {
-    if (!files.Find(localPath))
-        return true;
-    // Compared as the document's own bytes: a hash text is plain digits.
-    const QUtf8StringView expected(RequiredValue(entry, hashAttribute));
-    return expected != "0" && !IsHashTextOf(expected, files.Crc32());
+    if (!name)
+        return std::nullopt;
+    const pugi::xml_attribute attribute = element.attribute(name);
+    return attribute ? std::optional(QString::fromUtf8(attribute.value())) : std::nullopt;
 }
 
-bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute)
-{
-    TCheckedFiles files;
-    return LocalCopyDiffers(localPath, entry, hashAttribute, files);
-}
+namespace {
+std::string TextValue(pugi::xml_node element, const char *name) { return element.attribute(name).value(); }
 
-TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute)
+std::optional<qint64> SizeValue(pugi::xml_node element)
 {
-    TExpectedHashes hashes;
-    const char *hashText = entry.attribute(hashAttribute).value();
+    const pugi::xml_attribute size = element.attribute("size");
     bool isNumber = false;
-    const auto crc = static_cast<std::uint32_t>(QByteArray(hashText).toLongLong(&isNumber));
-    if (isNumber && crc != 0 && IsHashTextOf(QUtf8StringView(hashText), crc))
-        hashes.crc32 = crc;
-    if (const pugi::xml_attribute sha256 = entry.attribute("sha256"))
-        hashes.sha256 = QString::fromUtf8(sha256.value());
-    return hashes;
+    const qint64 value = QByteArray(size.value()).toLongLong(&isNumber);
+    if (!size || !isNumber || value < 0)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+TFileEntry ReadFileEntry(pugi::xml_node entry, const TEntryFormat &format)
+{
+    return {.format = &format,
+            .element = QString::fromUtf8(entry.name()),
+            .savePath = OptionalAttribute(entry, format.path),
+            .url = OptionalAttribute(entry, format.url),
+            .hash = OptionalAttribute(entry, format.hash),
+            .sha256 = OptionalAttribute(entry, "sha256"),
+            .size = SizeValue(entry),
+            .chunkIndex = TextValue(entry, "chunkIndex"),
+            .chunkIndexSha256 = TextValue(entry, "chunkIndexSha256"),
+            .signature = OptionalAttribute(entry, "signature")};
 }
 
-TEntryChunks EntryChunks(pugi::xml_node entry)
-{
-    TEntryChunks chunks{std::nullopt, entry.attribute("chunkIndex").value(),
-                        entry.attribute("chunkIndexSha256").value()};
-    bool isNumber = false;
-    if (const qint64 size = QByteArray(entry.attribute("size").value()).toLongLong(&isNumber);
-        isNumber && size >= 0)
-        chunks.size = size;
-    return chunks;
-}
 
 } // namespace varnix

@@ -1,15 +1,15 @@
 #pragma once
-#include "manifest/Utils.h"
-#include "transfer/DownloadJobs.h"
+#include "manifest/FileEntry.h"
 
 #include <QString>
 
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
 namespace varnix {
 
-class TCheckedFiles;
+// The XML side of the manifest readers; nothing above them sees a node.
 
 // Parses a decoded manifest text. Entity declarations are skipped, never
 // expanded. A text that is not well-formed raises TError with the parser's
@@ -25,31 +25,16 @@ std::vector<pugi::xml_node> ChildElements(pugi::xml_node parent);
 // opposed to an empty one) raises a format error naming element and attribute.
 QString RequiredAttribute(pugi::xml_node element, const char *name);
 
+// An attribute's value; none when it is missing (as opposed to empty) or
+// no name is given.
+std::optional<QString> OptionalAttribute(pugi::xml_node element, const char *name);
+
 // Whether the attribute is present and equal to `value`, code unit by code
 // unit. Attributes that are only compared may be missing: they never match.
 bool AttributeEquals(pugi::xml_node element, const char *name, const QString &value);
 
-// Whether the local copy of a manifest file entry must be fetched: always when
-// the file is missing; otherwise unless the entry's hash is "0" (never
-// compared) or equals the file's hash text, which `files` reads or
-// remembers. The hash is read only when the file exists.
-bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute,
-                      TCheckedFiles &files);
-bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute);
+// A file entry as its format names its attributes.
+TFileEntry ReadFileEntry(pugi::xml_node entry, const TEntryFormat &format);
 
-// What a file entry says its file must hash to: the CRC-32 its hash
-// attribute names, unless that is "0" (never compared) or no hash text, and
-// the SHA-256 of its sha256 attribute when it has one. A sha256 that is not
-// 64 hex digits matches no file, so the download of that file fails.
-TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute);
-
-// What a file entry offers for fetching its file by the chunks that changed:
-// its size and its chunk index's address and SHA-256 (empty when none).
-struct TEntryChunks {
-    std::optional<qint64> size;
-    std::string chunkIndex;
-    std::string chunkIndexSha256;
-};
-TEntryChunks EntryChunks(pugi::xml_node entry);
 
 } // namespace varnix

@@ -29,7 +29,7 @@ TCheckRun::~TCheckRun()
     if (FPosition >= 0)
         FView.SetProgress(FPosition);
     FView.SetCommandsEnabled(true);
-    FView.SetDownloadEnabled(FUpdateAvailable);
+    FView.SetDownloadEnabled(FResult.UpdateAvailable());
 }
 
 void TCheckRun::StartProgress(int entries)
@@ -60,18 +60,19 @@ void TCheckRun::AddFileRow(const QString &listName)
 {
     const bool ticked = !FIgnored.contains(listName.toCaseFolded());
     FView.AddRow(listName, ticked);
-    FUpdateAvailable |= ticked;
+    FResult.Add(listName, ticked);
 }
 
-bool TCheckRun::ShowOutcome()
+TCheckResult TCheckRun::ShowOutcome()
 {
-    FView.ShowStatus(Localize(FUpdateAvailable ? QStringLiteral("Status: update is available")
-                                               : QStringLiteral("Status: update is not required")));
-    return FUpdateAvailable;
+    FView.ShowStatus(Localize(FResult.UpdateAvailable() ? QStringLiteral("Status: update is available")
+                                                        : QStringLiteral("Status: update is not required")));
+    return FResult;
 }
 
-TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSettings settings)
-    : FFolderLock(CurrentFolder()), FView(view), FJobs(jobs), FSettings(settings)
+TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSettings settings,
+                           const TCheckResult &listed)
+    : FFolderLock(CurrentFolder()), FView(view), FJobs(jobs), FSettings(settings), FListed(listed)
 {
     FJobs.clear();
     // The lock made the Settings folder, so the program folder has a name
@@ -79,36 +80,29 @@ TDownloadRun::TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSet
     FJobs.SetFileNamesIgnoreCase(FileNamesIgnoreCase(CurrentFolder()));
     FView.SetCommandsEnabled(false);
     FView.ShowStatus(Localize(QStringLiteral("Status: downloading files..")));
-    FView.SetProgressRange(qMax(1, FView.RowCount() - 1));
+    FView.SetProgressRange(qMax(1, static_cast<int>(FListed.Files().size()) - 1));
     FView.SetProgress(0);
     FView.HandleMessages();
 }
 
 TDownloadRun::~TDownloadRun() { FView.SetCommandsEnabled(true); }
 
-bool TDownloadRun::IsRowTicked(const QString &listName)
-{
-    if (!FTicks)
-        FTicks = FView.RowTicks();
-    return FTicks->value(listName.toCaseFolded(), false);
-}
-
-void TDownloadRun::QueueFile(const QString &host, const QString &url, const QString &localPath,
-                             const TExpectedHashes &hashes, const TEntryChunks &chunks)
+void TDownloadRun::QueueFile(const QString &host, const TFileEntry &entry, const QString &url,
+                             const QString &localPath)
 {
     const auto path = EncodedRequestPath(url);
     if (!path) {
-        FJobs.Refuse({host, {}, localPath},
+        FJobs.Refuse({.host = host, .url = {}, .destination = localPath},
                      QStringLiteral("Its address \"%1\" is not a path on the server.").arg(url));
         return;
     }
     if (!FolderTakesFiles(localPath)) {
-        FJobs.Refuse({host, url, localPath},
+        FJobs.Refuse({.host = host, .url = url, .destination = localPath},
                      QStringLiteral("The folder of \"%1\" leads outside the program folder.")
                          .arg(QDir::toNativeSeparators(localPath)));
         return;
     }
-    FJobs.Add({host, *path, localPath, hashes, chunks.size, chunks.chunkIndex, chunks.chunkIndexSha256});
+    FJobs.Add(EntryJob(entry, host, *path, localPath));
 }
 
 // Checked and made once per folder: nothing is written into any of them

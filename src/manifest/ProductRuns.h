@@ -1,6 +1,7 @@
 #pragma once
 #include "manifest/CheckPump.h"
-#include "manifest/ManifestXml.h"
+#include "manifest/CheckResult.h"
+#include "manifest/FileEntry.h"
 #include "platform/FolderLock.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/TransferSettings.h"
@@ -9,7 +10,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace varnix {
 
@@ -17,7 +17,8 @@ class TFlowView;
 
 // One product check, from clearing the file list to its outcome: the
 // commands are off while it lives, and Download is on afterwards only when
-// a ticked file was listed, however the check ends. It holds the program
+// a ticked file was listed, however the check ends. What it lists is its
+// result, which it also shows as rows. It holds the program
 // folder's lock: another program's check or download raises TFolderBusy
 // before anything is shown.
 class TCheckRun {
@@ -36,8 +37,8 @@ public:
     void SetIgnoredNames(const QStringList &names);
     // Lists a file, ticked unless the ignore list names it in any letter case.
     void AddFileRow(const QString &listName);
-    // Shows whether an update is available and returns it.
-    bool ShowOutcome();
+    // Shows whether an update is available and returns what was listed.
+    TCheckResult ShowOutcome();
     TCheckPump &Pump() { return FPump; }
 
 private:
@@ -47,28 +48,31 @@ private:
     // Case-folded, so that each listed file is one lookup however long the
     // ignore list is.
     QSet<QString> FIgnored;
-    bool FUpdateAvailable = false;
+    TCheckResult FResult;
     int FPosition = -1; // the last entry, put on the bar at the end
 };
 
 // One product download: the commands are off while it lives. Files are
-// queued when their rows are ticked and run in one batch. It holds the
-// program folder's lock as a check does.
+// queued when the check's result has them ticked and run in one batch. It
+// holds the program folder's lock as a check does.
 class TDownloadRun {
 public:
-    TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSettings settings);
+    TDownloadRun(TFlowView &view, TDownloadJobList &jobs, TTransferSettings settings,
+                 const TCheckResult &listed);
     ~TDownloadRun();
     TDownloadRun(const TDownloadRun &) = delete;
     TDownloadRun &operator=(const TDownloadRun &) = delete;
 
-    // The first row of that name decides, whatever later rows say.
-    bool IsRowTicked(const QString &listName);
+    // Whether the check listed the file and it is ticked; the first row of
+    // that name decides, whatever later rows say.
+    bool IsTicked(const QString &listName) const { return FListed.IsTicked(listName); }
     // A file whose folder leads outside the program folder, or whose address
     // is no path on the server, is refused: it fails in the batch with the
     // reason, and the others still download. The address is sent
-    // percent-encoded (EncodedRequestPath).
-    void QueueFile(const QString &host, const QString &url, const QString &localPath,
-                   const TExpectedHashes &hashes = {}, const TEntryChunks &chunks = {});
+    // percent-encoded (EncodedRequestPath). The job takes what the entry
+    // says of the file: its hashes, size and chunk index.
+    void QueueFile(const QString &host, const TFileEntry &entry, const QString &url,
+                   const QString &localPath);
     // Runs the queued files; true when none failed. Parts kept from earlier
     // downloads go first when they are a week old or their file is none of
     // `namedByManifest`, the destinations the product's manifest names.
@@ -84,9 +88,7 @@ private:
     TFlowView &FView;
     TDownloadJobList &FJobs;
     const TTransferSettings FSettings;
-    // Read once, when the first file is looked up: the rows cannot change
-    // while the commands are off.
-    std::optional<QHash<QString, bool>> FTicks;
+    const TCheckResult &FListed;
     // Whether each folder files were queued into stays inside the program
     // folder: a product's files share a few folders, and following every
     // link on the way for each of thousands of files held the batch back.

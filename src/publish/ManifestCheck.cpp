@@ -65,9 +65,9 @@ QStringList SignatureDifferences(TManifestKind kind, const QString &manifestPath
     QStringList differences;
     const QString comment = verification.trustedComment;
     if (Field(comment, QStringLiteral("file")) != RequestPath(kind) ||
-        Field(comment, QStringLiteral("kind")) != KindName(kind))
+        Field(comment, QStringLiteral("kind")) != ManifestKindName(kind))
         differences << QStringLiteral("signature: signed as \"%1\", not as the %2 manifest %3")
-                           .arg(comment, KindName(kind), RequestPath(kind));
+                           .arg(comment, ManifestKindName(kind), RequestPath(kind));
     bool number = false;
     const qint64 expires = Field(comment, QStringLiteral("expires")).toLongLong(&number);
     if (number && expires <= QDateTime::currentSecsSinceEpoch())

@@ -58,7 +58,8 @@ QByteArray Signature(TManifestKind kind, const TSigning &signing, const TPublica
                                     "gone, and every keyed updater would refuse the manifest: %1. "
                                     "--prune drops them.")
                          .arg(report.incomplete.join(QStringLiteral(", "))));
-    TSignedStatement statement{QDateTime::currentSecsSinceEpoch(), RequestPath(kind), KindName(kind), {}};
+    TSignedStatement statement{
+        QDateTime::currentSecsSinceEpoch(), RequestPath(kind), ManifestKindName(kind), {}};
     if (signing.expiresDays)
         statement.expires = statement.timestamp + *signing.expiresDays * SecondsPerDay;
     return MinisignSignature(signing.key, TrustedComment(statement), published);
@@ -70,16 +71,6 @@ QByteArray FileContent(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
-
-QString KindName(TManifestKind kind)
-{
-    switch (kind) {
-    case TManifestKind::Catalogue: return QStringLiteral("catalogue");
-    case TManifestKind::Bot: return QStringLiteral("bot");
-    case TManifestKind::Supplement: break;
-    }
-    return QStringLiteral("supplement");
-}
 
 QString RequestPath(TManifestKind kind)
 {
@@ -111,7 +102,7 @@ TPublicationReport PublishDocument(TManifestKind kind, pugi::xml_document &manif
 {
     if (const std::optional<TManifestKind> found = KindOfDocument(manifest); found && *found != kind)
         throw TError(QStringLiteral("The manifest \"%1\" is a %2 manifest, not a %3 manifest.")
-                         .arg(Native(manifestPath), KindName(*found), KindName(kind)));
+                         .arg(Native(manifestPath), ManifestKindName(*found), ManifestKindName(kind)));
     // A store that lies in the release, as beside the bot's manifest, is
     // none of its files.
     QStringList excluded{manifestPath, SignatureFileOf(manifestPath)};

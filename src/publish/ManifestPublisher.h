@@ -19,9 +19,7 @@ struct TSigning {
     std::optional<int> expiresDays;
 };
 
-// The kind's name in the signature ("catalogue", "bot", "supplement"), and
-// the request path of its manifest on its host.
-QString KindName(TManifestKind kind);
+// The request path of a kind's manifest on its host.
 QString RequestPath(TManifestKind kind);
 
 // The kind a manifest's document is, by the elements only that kind has;

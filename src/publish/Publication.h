@@ -1,13 +1,12 @@
 #pragma once
+#include "manifest/ManifestTrust.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace varnix {
-
-// The three manifests a maker publishes.
-enum class TManifestKind { Catalogue, Bot, Supplement };
 
 // Where the files' chunks are published: the store's folder, and the url
 // the store has on the manifest's host, ending in "/".

@@ -108,7 +108,7 @@ std::optional<TManifestKind> KindNamed(const QString &name)
 {
     for (const TManifestKind kind :
          {TManifestKind::Catalogue, TManifestKind::Bot, TManifestKind::Supplement}) {
-        if (KindName(kind) == name)
+        if (ManifestKindName(kind) == name)
             return kind;
     }
     return std::nullopt;
@@ -161,7 +161,7 @@ int Publish(const TPublishParser &publish, TManifestKind kind, const QStringList
     if (kind != TManifestKind::Catalogue && parser.isSet(publish.product))
         return Fail(QStringLiteral("--product names a catalogue product; the %1 manifest's products are its "
                                    "edition folders.")
-                        .arg(KindName(kind)),
+                        .arg(ManifestKindName(kind)),
                     Usage);
     const TPublicationReport report = PublishManifest(kind, arguments[0], arguments[1], request, signing);
     PrintList("updated", report.updated);

@@ -2,7 +2,6 @@
 
 #include "language/UiLanguages.h"
 #include "manifest/CatalogueManifest.h"
-#include "manifest/ManifestXml.h"
 #include "manifest/ServerDocuments.h"
 #include "manifest/TrustedManifests.h"
 #include "manifest/Utils.h"
@@ -34,31 +33,21 @@ void MakeExecutable(const QString &path)
         throw TError(QStringLiteral("Cannot make \"%1\" executable: %2").arg(path, file.errorString()));
 }
 
-bool UserWantsUpdate(TFlowView &view)
-{
-    return view.Ask(
-        {Localize(QStringLiteral("Information")),
-         Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
-         TFlowMessage::Information});
-}
-
 // The update entries of a build other than the running one; none when the
 // catalogue cannot be fetched or offers the running build.
 std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &programFile,
-                                         const std::shared_future<QString> &programHash,
-                                         pugi::xml_document &manifest)
+                                         const std::shared_future<QString> &programHash)
 {
     // A refused catalogue offers no build; the product check says why.
     const auto text = FetchTrustedDocument(flow, flow.hosts.catalogue, CatalogueManifestPath,
                                            TManifestKind::Catalogue, TRefusalNotice::Silent);
     if (!text)
         return std::nullopt;
-    manifest = ParseManifest(*text);
-    const auto entries = FindUpdateEntries(manifest);
+    const auto entries = FindUpdateEntries(ReadCatalogueManifest(*text));
     if (!entries)
         return std::nullopt;
     const QString runningHash = programHash.valid() ? programHash.get() : FileHashText(programFile);
-    if (SameTextAscii(runningHash, RequiredAttribute(entries->build, "hash")))
+    if (SameTextAscii(runningHash, entries->build.Hash()))
         return std::nullopt;
     return entries;
 }
@@ -76,8 +65,8 @@ void StartUpdateHelper(const TSelfUpdateSetting &setting, const QString &helper,
         throw TError(error);
 }
 
-void DownloadAndHandOver(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node buildEntry,
-                         pugi::xml_node helperEntry)
+void DownloadAndHandOver(const TFlow &flow, const TSelfUpdateSetting &setting, const TFileEntry &buildEntry,
+                         const TFileEntry &helperEntry)
 {
     const QString folder = SelfUpdateFolder(setting.programFile);
     if (!QDir().mkpath(folder))
@@ -100,51 +89,68 @@ std::shared_future<QString> PrepareSelfUpdate(const QString &programFile)
     });
 }
 
-bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting)
+namespace {
+void ShowUpdateFailed(const TFlow &flow, const std::exception &error)
+{
+    // The caption stays English in every language.
+    flow.view.ShowMessage({QStringLiteral("Update failed"), ErrorMessage(error), TFlowMessage::Critical});
+}
+} // namespace
+
+std::optional<TUpdateEntries> OfferedBuild(const TFlow &flow, const TSelfUpdateSetting &setting)
 {
     try {
-        pugi::xml_document manifest;
-        const auto entries = NewerBuild(flow, setting.programFile, setting.programHash, manifest);
-        if (!entries || !UserWantsUpdate(flow.view))
-            return false;
-        DownloadAndHandOver(flow, setting, entries->build, entries->helper);
+        return NewerBuild(flow, setting.programFile, setting.programHash);
+    } catch (const std::exception &error) {
+        ShowUpdateFailed(flow, error);
+        return std::nullopt;
+    }
+}
+
+TFlowMessage NewBuildQuestion()
+{
+    return {Localize(QStringLiteral("Information")),
+            Localize(QStringLiteral("A new version of Varnix updater is available. Want to update?")),
+            TFlowMessage::Information};
+}
+
+bool InstallBuild(const TFlow &flow, const TSelfUpdateSetting &setting, const TUpdateEntries &build)
+{
+    try {
+        DownloadAndHandOver(flow, setting, build.build, build.helper);
         return true;
     } catch (const std::exception &error) {
-        // The caption stays English in every language.
-        flow.view.ShowMessage({QStringLiteral("Update failed"), ErrorMessage(error), TFlowMessage::Critical});
+        ShowUpdateFailed(flow, error);
         return false;
     }
 }
 
 bool NewerBuildPublished(const TFlow &flow, const QString &programFile)
 {
-    pugi::xml_document manifest;
-    return NewerBuild(flow, programFile, {}, manifest).has_value();
+    return NewerBuild(flow, programFile, {}).has_value();
 }
 
-bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,
+bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, const TFileEntry &entry,
                        const QString &target)
 {
-    const QString url = RequiredAttribute(entry, "url");
+    const QString url = entry.Url();
     const auto path = EncodedRequestPath(url);
     if (!path)
         throw TError(QStringLiteral("The update's address \"%1\" is not a path on the server.").arg(url));
     QString unused;
     // Its sha256, which a signed catalogue gives every file, is checked as
     // it arrives.
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, *path, target, unused,
-                                 EntryHashes(entry, "hash").sha256) <= 0 ||
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, *path, target, unused, EntryHashes(entry).sha256) <=
+            0 ||
         !QFileInfo(target).isFile())
         return false;
-    if (!SameTextAscii(FileHashText(target), RequiredAttribute(entry, "hash")))
+    if (!SameTextAscii(FileHashText(target), entry.Hash()))
         return false;
     // A checksum guards against damage on the way, not against a changed
     // file: a build with a trusted key runs only what its owner signed.
     if (setting.updatePublicKey.isEmpty())
         return true;
-    const pugi::xml_attribute signature = entry.attribute("signature");
-    return signature &&
-           FileSignatureValid(target, QString::fromUtf8(signature.value()), setting.updatePublicKey);
+    return entry.signature && FileSignatureValid(target, *entry.signature, setting.updatePublicKey);
 }
 
 } // namespace varnix

@@ -1,11 +1,11 @@
 #pragma once
+#include "manifest/CatalogueManifest.h"
+#include "transfer/FlowView.h"
+
 #include <QString>
 
 #include <future>
-
-namespace pugi {
-class xml_node;
-}
+#include <optional>
 
 namespace varnix {
 
@@ -29,10 +29,18 @@ struct TSelfUpdateSetting {
 // checksum, so that they run while the window is being made.
 std::shared_future<QString> PrepareSelfUpdate(const QString &programFile);
 
-// Offers a newer build of the updater and, when the user agrees, hands
-// over to the helper that installs it. True when the helper has taken
-// over and the process must end. Its errors end in the "Update failed" box.
-bool SelfUpdate(const TFlow &flow, const TSelfUpdateSetting &setting);
+// The entries of a newer build of the updater that the catalogue offers;
+// none when it offers the running build or cannot be read. Its errors end
+// in the "Update failed" box.
+std::optional<TUpdateEntries> OfferedBuild(const TFlow &flow, const TSelfUpdateSetting &setting);
+
+// The question that offers the build; its default answer is no.
+TFlowMessage NewBuildQuestion();
+
+// Downloads an offered build and hands over to the helper that installs
+// it. True when the helper has taken over and the process must end. Its
+// errors end in the "Update failed" box.
+bool InstallBuild(const TFlow &flow, const TSelfUpdateSetting &setting, const TUpdateEntries &build);
 
 // Whether the catalogue publishes a build other than the running one.
 bool NewerBuildPublished(const TFlow &flow, const QString &programFile);
@@ -40,7 +48,7 @@ bool NewerBuildPublished(const TFlow &flow, const QString &programFile);
 // Downloads an update entry's file to `target` in file mode and checks it
 // against the entry's checksum (and signature, with a key). An address
 // that is no path on the server raises TError.
-bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, pugi::xml_node entry,
+bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, const TFileEntry &entry,
                        const QString &target);
 
 } // namespace varnix

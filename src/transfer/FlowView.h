@@ -1,7 +1,6 @@
 #pragma once
 #include "ByteSources.h"
 
-#include <QHash>
 #include <QString>
 
 namespace varnix {
@@ -17,8 +16,9 @@ struct TFlowMessage {
 };
 
 // Everything the product list, the checks, the downloads with their batch
-// and the self-update decision tell the person who runs them, and the
-// little they ask back. The window implements it once and a terminal can
+// and the self-update decision tell the person who runs them. What a check
+// lists is its own result (TCheckResult), which the download takes: the
+// view only shows it. The window implements it once and a terminal can
 // implement it too; no flow knows which one it talks to.
 class TFlowView {
 public:
@@ -47,10 +47,6 @@ public:
     // its tick. Names are matched without regard to letter case.
     virtual void ClearRows() = 0;
     virtual void AddRow(const QString &listName, bool ticked) = 0;
-    virtual int RowCount() const = 0;
-    // Whether each listed name is ticked, by its case-folded name; the
-    // first row of a name decides.
-    virtual QHash<QString, bool> RowTicks() const = 0;
     virtual void RemoveRow(const QString &listName) = 0;
     // The progress text beside a row while a batch runs; the texts go when
     // the batch ends.
@@ -78,8 +74,6 @@ public:
     virtual void ShowNews(const QString &text) = 0;
 
     virtual void ShowMessage(const TFlowMessage &message) = 0;
-    // A yes/no question whose default answer is no.
-    virtual bool Ask(const TFlowMessage &question) = 0;
 
     // Handles pending messages, so that the window stays responsive.
     virtual void HandleMessages() = 0;

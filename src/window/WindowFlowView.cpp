@@ -49,7 +49,12 @@ void TmainForm::AdvanceTotalProgress(int amount)
     ui->ProgressBarTotal->setValue(ui->ProgressBarTotal->value() + amount);
 }
 
-void TmainForm::ClearRows() { ui->memFiles->clear(); }
+void TmainForm::ClearRows()
+{
+    // What the list showed is no longer the result of a check.
+    FChecked = {};
+    ui->memFiles->clear();
+}
 
 void TmainForm::AddRow(const QString &listName, bool ticked)
 {
@@ -59,21 +64,6 @@ void TmainForm::AddRow(const QString &listName, bool ticked)
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     ui->memFiles->addItem(row);
-}
-
-int TmainForm::RowCount() const { return ui->memFiles->count(); }
-
-QHash<QString, bool> TmainForm::RowTicks() const
-{
-    QHash<QString, bool> ticks;
-    ticks.reserve(ui->memFiles->count());
-    for (int index = 0; index < ui->memFiles->count(); ++index) {
-        const QListWidgetItem &row = *ui->memFiles->item(index);
-        const QString name = row.text().toCaseFolded();
-        if (!ticks.contains(name))
-            ticks.insert(name, row.checkState() == Qt::Checked);
-    }
-    return ticks;
 }
 
 void TmainForm::RemoveRow(const QString &listName)

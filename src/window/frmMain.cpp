@@ -2,7 +2,6 @@
 
 #include "language/UiLanguages.h"
 #include "platform/TError.h"
-#include "selfupdate/SelfUpdateFlow.h"
 #include "settings/LocalSettingsUnit.h"
 #include "transfer/ParallelDownloads.h"
 #include "ui_frmMain.h"
@@ -22,7 +21,6 @@ TmainForm::TmainForm(AppServices services, ServerRequests requests)
     : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
       FServersAfterFirstPaint(requests == ServerRequests::AfterFirstPaint)
 {
-    FProgramHash = PrepareSelfUpdate(FServices.programFile);
     ui->setupUi(this);
     ShowButtonImages();
     ConnectLinkCommands();
@@ -45,6 +43,8 @@ TmainForm::TmainForm(AppServices services, ServerRequests requests)
     TrayIcon1->setContextMenu(PopupMenu1);
     Timer1 = new QTimer(this);
     ConnectTray();
+    FLanguage.emplace(*ui->btnLanguage,
+                      [this](int language) { Guarded([this, language] { LanguageItemClick(language); }); });
     connect(ui->btnLanguage, &QPushButton::clicked, this,
             [this] { Guarded([this] { btnLanguageClick(); }); });
     ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));
@@ -91,7 +91,7 @@ void TmainForm::AskServers(bool windowShown)
     StartupCheck();
     // The helper has taken over and waits for this process to end. Before
     // the window was shown, the program entry ends the process instead.
-    if (FHandedOver) {
+    if (HandedOver()) {
         if (windowShown) {
             hide();
             emit Closed();

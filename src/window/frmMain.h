@@ -1,9 +1,12 @@
 #pragma once
+#include "manifest/CheckResult.h"
 #include "transfer/DocumentFetch.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/Flow.h"
 #include "transfer/FlowView.h"
 #include "window/AppServices.h"
+#include "window/language/LanguageMenu.h"
+#include "window/selfupdate/SelfUpdateOffer.h"
 
 #include <QAction>
 #include <QImage>
@@ -11,7 +14,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,14 +24,10 @@ class QPainter;
 namespace Ui {
 class TmainForm;
 }
-namespace pugi {
-class xml_node;
-}
 
 namespace varnix {
 
 class TLocalSettings;
-struct TSelfUpdateSetting;
 
 // The main window: owns the state of a running updater, and every command
 // runs as one of its operations on the user-interface thread. The
@@ -84,10 +82,9 @@ public:
     // and, when the user agrees, hands over to the helper that installs it.
     bool StartupCheck();
     void SelfUpdate();
-    bool FetchVerifiedFile(pugi::xml_node entry, const QString &target);
     // The helper has taken over: the process must end without showing the
     // window, so that the helper can replace the program file.
-    bool HandedOver() const { return FHandedOver; }
+    bool HandedOver() const { return FSelfUpdate.HandedOver(); }
 
     // The info panel: the text, an empty line and the signature with the
     // link to the maker's website, scrolled to the top.
@@ -106,7 +103,8 @@ public:
     bool CheckBotSupplement(const QString &langId);
 
     // Product downloads: fetch the manifest again and download every file
-    // whose row is ticked; true when no file failed.
+    // the last check listed and the person left ticked; true when no file
+    // failed.
     bool DownloadBotProduct(const QString &langId, const QString &productName);
     bool DownloadCatalogueProduct(const QString &langId, const QString &productName);
     QSystemTrayIcon *TrayIcon1;
@@ -148,7 +146,7 @@ private:
     void LoadPreferences();
     void ApplyLanguage();
     void btnLanguageClick();
-    void LanguageItemClick(QAction *item);
+    void LanguageItemClick(int language);
 
     // Tray residence: notices, minimizing to the tray and back, closing.
     void ConnectTray();
@@ -168,7 +166,6 @@ private:
 
     // What the flows work with.
     TFlow Flow();
-    TSelfUpdateSetting SelfUpdateSetting();
     void AddPlaceholderEntry();
     // The placeholder, selected, and the status that asks for a choice.
     void OfferProducts();
@@ -191,8 +188,6 @@ private:
     void AdvanceTotalProgress(int amount) override;
     void ClearRows() override;
     void AddRow(const QString &listName, bool ticked) override;
-    int RowCount() const override;
-    QHash<QString, bool> RowTicks() const override;
     void RemoveRow(const QString &listName) override;
     void SetRowProgress(const QString &listName, const QString &text) override;
     void ClearRowProgress() override;
@@ -202,7 +197,8 @@ private:
     void ClearProducts() override;
     void AddProduct(const QString &name, int tag) override;
     void ShowMessage(const TFlowMessage &message) override;
-    bool Ask(const TFlowMessage &question) override;
+    // A yes/no question whose default answer is no.
+    bool Ask(const TFlowMessage &question);
     void HandleMessages() override;
     bool StopRequested() const override;
 
@@ -238,16 +234,16 @@ private:
     QTimer *FNoticeTimer = nullptr;
     QString FNoticeText;
 
-    bool FHandedOver = false;
-    // The running program's checksum, worked out while the window is made.
-    std::shared_future<QString> FProgramHash;
+    TSelfUpdateOffer FSelfUpdate{FServices, [this](const TFlowMessage &question) { return Ask(question); }};
     // Until the first paint, when the servers are asked only after it.
     bool FServersAfterFirstPaint;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
     std::optional<TFileProgressTexts> FFileProgress;
-    QMenu *FLanguageMenu = nullptr;
-    std::vector<QImage> FLanguageFlags;
+    // What the last check listed, with the person's ticks.
+    TCheckResult FChecked;
+    // Made with the controls.
+    std::optional<TLanguageMenu> FLanguage;
     std::unique_ptr<QImage> FRevivivuzuLogo;
 };
 

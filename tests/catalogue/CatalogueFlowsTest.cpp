@@ -88,18 +88,20 @@ TEST_F(CatalogueFlows, TheListHoldsTheBotThenTheProductsOfTheLanguage)
 
 TEST_F(CatalogueFlows, ACheckListsWhatDiffersAndTheDownloadTakesWhatStaysTicked)
 {
-    EXPECT_TRUE(CheckCatalogueProduct(Flow(), Settings(), En, QStringLiteral("Maps")));
+    const TCheckResult checked = CheckCatalogueProduct(Flow(), Settings(), En, QStringLiteral("Maps"));
+    EXPECT_TRUE(checked.UpdateAvailable());
     EXPECT_EQ(view.rows, (QStringList{QStringLiteral("b.dat"), QStringLiteral("c.dat")}));
     EXPECT_EQ(view.ticks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(checked.TickedNames(), QStringList{QStringLiteral("b.dat")});
     EXPECT_TRUE(view.downloadEnabled);
     EXPECT_EQ(view.news, QStringLiteral("one\r\ntwo"));
 
     TDownloadJobList jobs;
-    EXPECT_TRUE(DownloadCatalogueProduct(Flow(), jobs, En, QStringLiteral("Maps")));
+    EXPECT_TRUE(DownloadCatalogueProduct(Flow(), jobs, checked, En, QStringLiteral("Maps")));
     EXPECT_EQ(program.ReadFile(QStringLiteral("maps/b.dat")), "new b");
     EXPECT_FALSE(QFile::exists(program.PathOf(QStringLiteral("maps/c.dat")))) << "unticked, not fetched";
 
-    EXPECT_FALSE(CheckCatalogueProduct(Flow(), Settings(), En, QStringLiteral("Maps")));
+    EXPECT_FALSE(CheckCatalogueProduct(Flow(), Settings(), En, QStringLiteral("Maps")).UpdateAvailable());
     EXPECT_EQ(view.rows, QStringList{QStringLiteral("c.dat")});
     EXPECT_FALSE(view.downloadEnabled);
 }

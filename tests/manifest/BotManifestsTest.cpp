@@ -41,6 +41,7 @@ TEST(EscapeNewsTabs, KeepsNewsTabsThroughTheParser)
     const pugi::xml_document escaped = ParseManifest(EscapeNewsTabs(raw));
     EXPECT_EQ(RequiredAttribute(escaped.document_element().first_child().first_child(), "Value"),
               QStringLiteral("one\ttwo"));
+    EXPECT_EQ(ReadBotManifest(raw).products.front().children.front().NewsText(), QStringLiteral("one\ttwo"));
     // Unescaped, the parser turns the tab into a blank.
     const pugi::xml_document plain = ParseManifest(raw);
     EXPECT_EQ(RequiredAttribute(plain.document_element().first_child().first_child(), "Value"),
@@ -71,10 +72,10 @@ TEST(FindProductEntry, SearchesNumberedEntriesUntilTheFirstGap)
          "<R><PR1><PName Value=\"Quorvatin(en)\"/></PR1><PR0><PName Value=\"x\"/></PR0></R>", "PR1"},
     };
     for (const Case &c : cases) {
-        const pugi::xml_document manifest = ParseManifest(QString::fromLatin1(c.manifest));
-        const pugi::xml_node entry = FindProductEntry(manifest, BotProductKey);
+        const TBotManifest manifest = ReadBotManifest(QString::fromLatin1(c.manifest));
+        const TBotProduct *entry = FindProductEntry(manifest, BotProductKey);
         if (c.found)
-            EXPECT_STREQ(entry.name(), c.found) << c.name;
+            EXPECT_EQ(entry ? entry->element : QString(), QString::fromLatin1(c.found)) << c.name;
         else
             EXPECT_FALSE(entry) << c.name;
     }
@@ -82,27 +83,33 @@ TEST(FindProductEntry, SearchesNumberedEntriesUntilTheFirstGap)
 
 TEST(BotManifests, ChildKindsOfAProductEntry)
 {
-    const pugi::xml_document entry = ParseManifest(
-        QStringLiteral("<PR0><FILE/><FILE1/><FILE_a/><file1/><XFILE/><PNews/><PNewsOld/>text</PR0>"));
+    const TBotManifest manifest = ReadBotManifest(QStringLiteral(
+        "<R><PR0><FILE/><FILE1/><FILE_a/><file1/><XFILE/><PNews Value=\"n\"/><PNewsOld/>text</PR0></R>"));
     QStringList files;
     QStringList news;
-    for (const pugi::xml_node child : entry.document_element().children()) {
-        if (IsFileEntry(child))
-            files << QString::fromUtf8(child.name());
-        if (IsNewsElement(child))
-            news << QString::fromUtf8(child.name());
+    for (const TBotChild &child : manifest.products.front().children) {
+        if (child.kind == TBotChild::File)
+            files << child.file.element;
+        if (child.kind == TBotChild::News)
+            news << child.NewsText();
     }
     EXPECT_EQ(files,
               QStringList({QStringLiteral("FILE"), QStringLiteral("FILE1"), QStringLiteral("FILE_a")}));
-    EXPECT_EQ(news, QStringList({QStringLiteral("PNews")}));
+    EXPECT_EQ(news, QStringList({QStringLiteral("n")}));
+    // Every element child counts on the check's bar, stray text does not.
+    EXPECT_EQ(manifest.products.front().children.size(), 7u);
 }
 
 TEST(BotFileLocalPath, DeletesAppDirBeforeJudgingThePath)
 {
-    const auto localPath = [](const char *saveName) {
-        const pugi::xml_document entry =
-            ParseManifest(QStringLiteral("<FILE SaveName=\"%1\"/>").arg(QString::fromLatin1(saveName)));
-        return BotFileLocalPath(entry.document_element());
+    const auto file = [](const QString &attributes) {
+        return ReadBotManifest(QStringLiteral("<R><PR0><FILE %1/></PR0></R>").arg(attributes))
+            .products.front()
+            .children.front()
+            .file;
+    };
+    const auto localPath = [&file](const char *saveName) {
+        return BotFileLocalPath(file(QStringLiteral("SaveName=\"%1\"").arg(QString::fromLatin1(saveName))));
     };
     const QString mainProgram = QDir::current().filePath(QStringLiteral("Quorvatin.exe"));
     EXPECT_EQ(localPath("{AppDir}/Quorvatin.exe"), mainProgram);
@@ -116,8 +123,7 @@ TEST(BotFileLocalPath, DeletesAppDirBeforeJudgingThePath)
                                 "{AppDir}", "{AppDir}/", "/{AppDir}/x.dll", "C{AppDir}:/x.dll"}) {
         EXPECT_FALSE(localPath(hostile).has_value()) << hostile;
     }
-    const pugi::xml_document noSaveName = ParseManifest(QStringLiteral("<FILE Hash=\"0\"/>"));
-    EXPECT_THROW(BotFileLocalPath(noSaveName.document_element()), TError);
+    EXPECT_THROW(BotFileLocalPath(file(QStringLiteral("Hash=\"0\""))), TError);
 }
 
 TEST(BotSpecialNames, CheckAndDownloadUseDifferentTests)
@@ -146,7 +152,7 @@ TEST(BotSpecialNames, CheckAndDownloadUseDifferentTests)
 
 TEST(SupplementEdition, FirstEditionOfTheLanguage)
 {
-    const pugi::xml_document supplement = ParseManifest(QStringLiteral(R"(<S>
+    const TSupplement supplement = ReadSupplement(QStringLiteral(R"(<S>
       <Other><E language="en" save="wrong"/></Other>
       <Quorvatin>
         <E save="no-language"/>
@@ -156,18 +162,20 @@ TEST(SupplementEdition, FirstEditionOfTheLanguage)
       </Quorvatin>
       <Quorvatin><E language="pt" save="second list"/></Quorvatin>
     </S>)"));
-    EXPECT_EQ(RequiredAttribute(FindSupplementEdition(supplement, QStringLiteral("en")), "save"),
-              QLatin1String("first"));
+    ASSERT_TRUE(FindSupplementEdition(supplement, QStringLiteral("en")));
+    EXPECT_EQ(FindSupplementEdition(supplement, QStringLiteral("en"))->Path(), QLatin1String("first"));
     EXPECT_FALSE(FindSupplementEdition(supplement, QStringLiteral("pt")));
-    EXPECT_FALSE(FindSupplementEdition(ParseManifest(QStringLiteral("<S><E language=\"en\"/></S>")),
+    EXPECT_FALSE(FindSupplementEdition(ReadSupplement(QStringLiteral("<S><E language=\"en\"/></S>")),
                                        QStringLiteral("en")));
 }
 
 TEST(SupplementEdition, LocalPathKeepsAppDirAndRefusesParentSteps)
 {
-    const pugi::xml_document editions = ParseManifest(QStringLiteral(
-        R"(<Q><E save="/bin/Quorvatin.exe"/><E save="{AppDir}/Quorvatin.exe"/><E save="bin/../../x.exe"/><E/></Q>)"));
-    const std::vector<pugi::xml_node> e = ChildElements(editions.document_element());
+    const TSupplement editions = ReadSupplement(QStringLiteral(
+        R"(<S><Quorvatin><E save="/bin/Quorvatin.exe"/><E save="{AppDir}/Quorvatin.exe"/><E save="bin/../../x.exe"/><E/></Quorvatin></S>)"));
+    std::vector<TFileEntry> e;
+    for (const TEdition &edition : editions.editions)
+        e.push_back(edition.file);
     EXPECT_EQ(EditionLocalPath(e[0]), QDir::current().filePath(QStringLiteral("bin/Quorvatin.exe")));
     EXPECT_EQ(EditionLocalPath(e[1]), QDir::current().filePath(QStringLiteral("{AppDir}/Quorvatin.exe")));
     EXPECT_FALSE(EditionLocalPath(e[2]).has_value());
@@ -189,12 +197,15 @@ TEST(SupplementEdition, DiffersUnlessHashIsZeroOrMatches)
     // Unlike a manifest file entry, a missing edition file with hash "0" is
     // not fetched: its hash text "0" is simply compared.
     const Case cases[] = {{"0", false, false}, {"891568578", false, true}, {"0x352441C2", true, true}};
+    const auto edition = [](const QString &element) {
+        return ReadSupplement(QStringLiteral("<S><Quorvatin>%1</Quorvatin></S>").arg(element))
+            .editions.front()
+            .file;
+    };
     for (const Case &c : cases) {
-        const pugi::xml_document edition =
-            ParseManifest(QStringLiteral("<E hash=\"%1\"/>").arg(QLatin1String(c.hash)));
-        EXPECT_EQ(EditionDiffers(edition.document_element(), present), c.presentDiffers) << c.hash;
-        EXPECT_EQ(EditionDiffers(edition.document_element(), missing), c.missingDiffers) << c.hash;
+        const TFileEntry file = edition(QStringLiteral("<E hash=\"%1\"/>").arg(QLatin1String(c.hash)));
+        EXPECT_EQ(EditionDiffers(file, present), c.presentDiffers) << c.hash;
+        EXPECT_EQ(EditionDiffers(file, missing), c.missingDiffers) << c.hash;
     }
-    const pugi::xml_document noHash = ParseManifest(QStringLiteral("<E/>"));
-    EXPECT_THROW(EditionDiffers(noHash.document_element(), missing), TError);
+    EXPECT_THROW(EditionDiffers(edition(QStringLiteral("<E/>")), missing), TError);
 }

@@ -1,6 +1,5 @@
 #include "manifest/CatalogueManifest.h"
 #include "manifest/ManifestPaths.h"
-#include "manifest/ManifestXml.h"
 #include "platform/AsciiText.h"
 #include "platform/TError.h"
 
@@ -28,18 +27,18 @@ const QString Manifest = QStringLiteral(R"(<?xml version="1.0"?>
   </Products>
 </Catalogue>)");
 
-std::vector<QString> InfoTexts(const std::vector<pugi::xml_node> &products)
+std::vector<QString> InfoTexts(const std::vector<const TCatalogueProduct *> &products)
 {
     std::vector<QString> texts;
-    for (const pugi::xml_node product : products)
-        texts.push_back(RequiredAttribute(product, "info"));
+    for (const TCatalogueProduct *product : products)
+        texts.push_back(product->info.value());
     return texts;
 }
 } // namespace
 
 TEST(CatalogueManifest, ApplicableProductsKeepDuplicatesAndCompareExactly)
 {
-    const pugi::xml_document manifest = ParseManifest(Manifest);
+    const TCatalogueManifest manifest = ReadCatalogueManifest(Manifest);
     EXPECT_EQ(InfoTexts(ApplicableProducts(manifest, QStringLiteral("en"), QStringLiteral("Maps"))),
               (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second|line")}));
     EXPECT_EQ(InfoTexts(ApplicableProducts(manifest, QStringLiteral("en"), QStringLiteral("maps"))),
@@ -47,49 +46,58 @@ TEST(CatalogueManifest, ApplicableProductsKeepDuplicatesAndCompareExactly)
     EXPECT_TRUE(ApplicableProducts(manifest, QStringLiteral("de"), QStringLiteral("Maps")).empty());
 
     int english = 0;
-    for (const pugi::xml_node product : ChildElements(ProductsElement(manifest)))
+    for (const TCatalogueProduct &product : manifest.Products())
         english += IsProductOfLanguage(product, QStringLiteral("en"));
     EXPECT_EQ(english, 4);
 }
 
 TEST(CatalogueManifest, ProductsElementIsRequiredButMayBeEmpty)
 {
-    EXPECT_TRUE(ApplicableProducts(ParseManifest(QStringLiteral("<c><Products/></c>")), QStringLiteral("en"),
-                                   QStringLiteral("Maps"))
+    EXPECT_TRUE(ApplicableProducts(ReadCatalogueManifest(QStringLiteral("<c><Products/></c>")),
+                                   QStringLiteral("en"), QStringLiteral("Maps"))
                     .empty());
     for (const char *text : {"<c/>", "<c><products/></c>", "<c><x><Products/></x></c>"}) {
-        EXPECT_THROW(ProductsElement(ParseManifest(QString::fromLatin1(text))), TError) << text;
+        EXPECT_THROW(ReadCatalogueManifest(QString::fromLatin1(text)).Products(), TError) << text;
     }
 }
 
 TEST(CatalogueManifest, FileEntriesWithAndWithoutLeadingSlashShareTheLocalFile)
 {
-    const pugi::xml_document manifest = ParseManifest(Manifest);
+    const TCatalogueManifest manifest = ReadCatalogueManifest(Manifest);
     const auto products = ApplicableProducts(manifest, QStringLiteral("en"), QStringLiteral("Maps"));
-    const std::optional<QString> first = CatalogueFileLocalPath(products[0].first_child());
-    const std::optional<QString> second = CatalogueFileLocalPath(products[1].first_child());
+    const std::optional<QString> first = CatalogueFileLocalPath(products[0]->files.front());
+    const std::optional<QString> second = CatalogueFileLocalPath(products[1]->files.front());
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(*first, QDir::current().filePath(QStringLiteral("maps/a.dat")));
     EXPECT_EQ(ListName(*first), QLatin1String("a.dat"));
 
-    const pugi::xml_document hostile = ParseManifest(QStringLiteral("<F save=\"maps/../../a.dat\"/>"));
-    EXPECT_FALSE(CatalogueFileLocalPath(hostile.document_element()).has_value());
-    const pugi::xml_document noSave = ParseManifest(QStringLiteral("<F hash=\"1\"/>"));
-    EXPECT_THROW(CatalogueFileLocalPath(noSave.document_element()), TError);
+    const auto entry = [](const char *attributes) {
+        return ReadCatalogueManifest(QStringLiteral("<c><Products><P><F %1/></P></Products></c>")
+                                         .arg(QLatin1String(attributes)))
+            .Products()
+            .front()
+            .files.front();
+    };
+    EXPECT_FALSE(CatalogueFileLocalPath(entry("save=\"maps/../../a.dat\"")).has_value());
+    EXPECT_THROW(CatalogueFileLocalPath(entry("hash=\"1\"")), TError);
 }
 
 TEST(CatalogueManifest, InformationTextTurnsBarsIntoLineBreaks)
 {
-    const pugi::xml_document manifest = ParseManifest(QStringLiteral("<P info=\"a|b||c|\"/>"));
-    EXPECT_EQ(InformationText(manifest.document_element()), QStringLiteral("a\r\nb\r\n\r\nc\r\n"));
-    const pugi::xml_document noInfo = ParseManifest(QStringLiteral("<P/>"));
-    EXPECT_THROW(InformationText(noInfo.document_element()), TError);
+    const auto product = [](const char *element) {
+        return ReadCatalogueManifest(
+                   QStringLiteral("<c><Products>%1</Products></c>").arg(QLatin1String(element)))
+            .Products()
+            .front();
+    };
+    EXPECT_EQ(InformationText(product("<P info=\"a|b||c|\"/>")), QStringLiteral("a\r\nb\r\n\r\nc\r\n"));
+    EXPECT_THROW(InformationText(product("<P/>")), TError);
 }
 
 TEST(UpdateEntries, LastEntryOfEachRoleByFileNameIgnoringAsciiCase)
 {
-    const pugi::xml_document manifest = ParseManifest(QStringLiteral(R"(<c>
+    const TCatalogueManifest manifest = ReadCatalogueManifest(QStringLiteral(R"(<c>
       <Updater>
         <e url="/old/updater.exe" hash="1"/>
         <e url="/files/1.3/Varnix Updater.exe" hash="2"/>
@@ -102,8 +110,8 @@ TEST(UpdateEntries, LastEntryOfEachRoleByFileNameIgnoringAsciiCase)
     </c>)"));
     const std::optional<TUpdateEntries> entries = FindUpdateEntries(manifest);
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(RequiredAttribute(entries->helper, "hash"), QLatin1String("3"));
-    EXPECT_EQ(RequiredAttribute(entries->build, "hash"), QLatin1String("6"));
+    EXPECT_EQ(entries->helper.Hash(), QLatin1String("3"));
+    EXPECT_EQ(entries->build.Hash(), QLatin1String("6"));
 }
 
 TEST(UpdateEntries, BothRolesAreNeededAndEveryUrlIsRead)
@@ -116,11 +124,11 @@ TEST(UpdateEntries, BothRolesAreNeededAndEveryUrlIsRead)
         "<c><x><Updater><e url=\"/updater.exe\"/><e url=\"/Varnix Updater.exe\"/></Updater></x></c>",
     };
     for (const char *text : withoutUpdate)
-        EXPECT_FALSE(FindUpdateEntries(ParseManifest(QString::fromLatin1(text))).has_value()) << text;
+        EXPECT_FALSE(FindUpdateEntries(ReadCatalogueManifest(QString::fromLatin1(text))).has_value()) << text;
 
-    const pugi::xml_document noUrl =
-        ParseManifest(QStringLiteral("<c><Updater><e url=\"/updater.exe\"/><e hash=\"1\"/><e url=\"/Varnix "
-                                     "Updater.exe\"/></Updater></c>"));
+    const TCatalogueManifest noUrl = ReadCatalogueManifest(
+        QStringLiteral("<c><Updater><e url=\"/updater.exe\"/><e hash=\"1\"/><e url=\"/Varnix "
+                       "Updater.exe\"/></Updater></c>"));
     EXPECT_THROW(FindUpdateEntries(noUrl), TError);
 }
 

@@ -92,14 +92,52 @@ TEST(LocalCopyDiffers, MissingFileDiffersAndHashZeroIsNeverCompared)
         {"leading plus", "<f hash=\"+891568578\"/>", true, true},
         {"other content", "<f hash=\"891568578\"/>", true, true},
     };
+    const auto entry = [](const QString &text) {
+        return ReadFileEntry(ParseManifest(text).document_element(), CatalogueEntryFormat);
+    };
     for (const Case &c : cases) {
-        const pugi::xml_document document = ParseManifest(QString::fromLatin1(c.entry));
-        EXPECT_EQ(LocalCopyDiffers(present, document.document_element(), "hash"), c.presentDiffers) << c.name;
-        EXPECT_EQ(LocalCopyDiffers(missing, document.document_element(), "hash"), c.missingDiffers) << c.name;
+        const TFileEntry file = entry(QString::fromLatin1(c.entry));
+        EXPECT_EQ(LocalCopyDiffers(present, file), c.presentDiffers) << c.name;
+        EXPECT_EQ(LocalCopyDiffers(missing, file), c.missingDiffers) << c.name;
     }
 
-    // The hash is read only when there is a file to compare.
-    const pugi::xml_document noHash = ParseManifest(QStringLiteral("<f/>"));
-    EXPECT_TRUE(LocalCopyDiffers(missing, noHash.document_element(), "hash"));
-    EXPECT_THROW(LocalCopyDiffers(present, noHash.document_element(), "hash"), TError);
+    // The hash is needed only when there is a file to compare.
+    const TFileEntry noHash = entry(QStringLiteral("<f/>"));
+    EXPECT_TRUE(LocalCopyDiffers(missing, noHash));
+    EXPECT_THROW(LocalCopyDiffers(present, noHash), TError);
+}
+
+TEST(ReadFileEntry, ReadsEachFormatsAttributesAndLeavesMissingOnesOut)
+{
+    const pugi::xml_document document = ParseManifest(QStringLiteral(
+        R"(<m><FILE SaveName="a" UrlName="u" Hash="7" size="12" sha256="ab" chunkIndex="/c/a.idx" )"
+        R"(chunkIndexSha256="cd" save="other"/><File save="" size="-1"/><File size="12x"/></m>)"));
+    const std::vector<pugi::xml_node> e = ChildElements(document.document_element());
+    const TFileEntry bot = ReadFileEntry(e[0], BotEntryFormat);
+    EXPECT_EQ(bot.element, QLatin1String("FILE"));
+    EXPECT_EQ(bot.Path(), QLatin1String("a"));
+    EXPECT_EQ(bot.Url(), QLatin1String("u"));
+    EXPECT_EQ(bot.Hash(), QLatin1String("7"));
+    EXPECT_EQ(bot.size, 12);
+    EXPECT_EQ(bot.sha256, QStringLiteral("ab"));
+    EXPECT_EQ(bot.chunkIndex, "/c/a.idx");
+    EXPECT_EQ(bot.chunkIndexSha256, "cd");
+
+    const TFileEntry bare = ReadFileEntry(e[1], CatalogueEntryFormat);
+    EXPECT_EQ(bare.Path(), QString()); // empty is a value
+    EXPECT_FALSE(bare.size.has_value());
+    EXPECT_FALSE(bare.sha256.has_value());
+    EXPECT_TRUE(bare.chunkIndex.empty() && bare.chunkIndexSha256.empty());
+    const QString message = ErrorOf([&] { bare.Url(); });
+    EXPECT_TRUE(message.contains(QLatin1String("\"File\"")) && message.contains(QLatin1String("\"url\"")))
+        << message.toStdString();
+    EXPECT_FALSE(ReadFileEntry(e[2], CatalogueEntryFormat).size.has_value());
+
+    const TDownloadJob job =
+        EntryJob(bot, QStringLiteral("host"), QStringLiteral("/u"), QStringLiteral("/p/a"));
+    EXPECT_EQ(job.size, 12);
+    EXPECT_EQ(job.chunkIndex, "/c/a.idx");
+    EXPECT_EQ(job.chunkIndexSha256, "cd");
+    EXPECT_EQ(job.hashes.crc32, 7u);
+    EXPECT_EQ(job.hashes.sha256, QStringLiteral("ab"));
 }

@@ -1,6 +1,6 @@
 #include "publish/ManifestPublisher.h"
 #include "manifest/CatalogueManifest.h"
-#include "manifest/ManifestXml.h"
+#include "manifest/FileEntry.h"
 #include "manifest/Utils.h"
 #include "platform/Minisign.h"
 #include "platform/Sha256.h"
@@ -76,21 +76,23 @@ protected:
         return PublishManifest(TManifestKind::Catalogue, release.path(), manifestPath, request, signing);
     }
 
-    pugi::xml_document Manifest() const { return ParseManifest(QString::fromUtf8(ReadAll(manifestPath))); }
+    TCatalogueManifest Manifest() const
+    {
+        return ReadCatalogueManifest(QString::fromUtf8(ReadAll(manifestPath)));
+    }
 
     // Every entry, as the updater reads it: local path below `folder` (or
     // the update file's name), hash and sha256.
     QStringList Entries(const QString &folder) const
     {
-        const pugi::xml_document manifest = Manifest();
+        const TCatalogueManifest manifest = Manifest();
         QStringList entries;
-        for (const pugi::xml_node entry : ChildElements(manifest.document_element().child("Updater")))
-            entries << UpdateFileName(RequiredAttribute(entry, "url")) + u' ' +
-                           RequiredAttribute(entry, "hash") + u' ' + RequiredAttribute(entry, "sha256");
-        for (const pugi::xml_node product : ChildElements(ProductsElement(manifest))) {
-            for (const pugi::xml_node entry : ChildElements(product))
+        for (const TFileEntry &entry : manifest.updateEntries)
+            entries << UpdateFileName(entry.Url()) + u' ' + entry.Hash() + u' ' + entry.sha256.value();
+        for (const TCatalogueProduct &product : manifest.Products()) {
+            for (const TFileEntry &entry : product.files)
                 entries << QDir(folder).relativeFilePath(*CatalogueFileLocalPath(entry, folder)) + u' ' +
-                               RequiredAttribute(entry, "hash") + u' ' + RequiredAttribute(entry, "sha256");
+                               entry.Hash() + u' ' + entry.sha256.value();
         }
         return entries;
     }
@@ -99,12 +101,11 @@ protected:
     // would list.
     QStringList Listed(const QString &folder) const
     {
-        const pugi::xml_document manifest = Manifest();
         QStringList listed;
-        for (const pugi::xml_node product : ChildElements(ProductsElement(manifest))) {
-            for (const pugi::xml_node entry : ChildElements(product)) {
+        for (const TCatalogueProduct &product : Manifest().Products()) {
+            for (const TFileEntry &entry : product.files) {
                 const QString local = *CatalogueFileLocalPath(entry, folder);
-                if (LocalCopyDiffers(local, entry, "hash"))
+                if (LocalCopyDiffers(local, entry))
                     listed << QDir(folder).relativeFilePath(local);
             }
         }
@@ -151,15 +152,14 @@ TEST_F(ManifestPublisher, WritesTheHashesTheUpdaterComputesAndAddsNewFiles)
             Expected(QStringLiteral("Plugins/radar.dll"), Release(QStringLiteral("Plugins/radar.dll"))),
             Expected(QStringLiteral("Scripts/pt/planner.lua"),
                      Release(QStringLiteral("Scripts/pt/planner.lua")))}));
-    const pugi::xml_document manifest = Manifest();
-    const pugi::xml_node added = ProductsElement(manifest).first_child().last_child();
-    EXPECT_STREQ(added.attribute("url").value(), "/files/Plugins/radar.dll");
+    const TCatalogueManifest manifest = Manifest();
+    EXPECT_EQ(manifest.Products().front().files.back().url, QStringLiteral("/files/Plugins/radar.dll"));
     // What was not published stays as it was.
     const QString text = QString::fromUtf8(ReadAll(manifestPath));
     EXPECT_TRUE(text.startsWith(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- the maker's catalogue -->")));
     EXPECT_TRUE(text.contains(QStringLiteral("note=\"kept\""))) << text.toStdString();
-    EXPECT_STREQ(ProductsElement(manifest).last_child().attribute("info").value(), "Planeja\trotas.");
+    EXPECT_EQ(manifest.Products().back().info, QStringLiteral("Planeja\trotas."));
     EXPECT_TRUE(text.contains(QStringLiteral("\n      <File save=\"Plugins/radar.dll\"")))
         << text.toStdString();
 
@@ -256,8 +256,7 @@ TEST_F(ManifestPublisher, MakesANewCatalogueOnlyForANamedProduct)
     const TPublicationReport report = Publish({QStringLiteral("Planner")});
     EXPECT_EQ(report.added.size(), 6);
     EXPECT_EQ(Listed(Install()), QStringList());
-    const pugi::xml_document manifest = Manifest();
-    EXPECT_TRUE(FindUpdateEntries(manifest).has_value());
+    EXPECT_TRUE(FindUpdateEntries(Manifest()).has_value());
 }
 
 TEST_F(ManifestPublisher, RefusesToSignAnEntryWithoutSha256OrSize)

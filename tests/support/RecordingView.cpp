@@ -18,15 +18,6 @@ void TRecordingView::AddRow(const QString &listName, bool isTicked)
     ticked += isTicked ? 1 : 0;
 }
 
-QHash<QString, bool> TRecordingView::RowTicks() const
-{
-    QHash<QString, bool> byName;
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        if (const QString key = rows[row].toCaseFolded(); !byName.contains(key))
-            byName.insert(key, ticks[static_cast<std::size_t>(row)]);
-    return byName;
-}
-
 void TRecordingView::RemoveRow(const QString &listName)
 {
     for (qsizetype row = 0; row < rows.size(); ++row) {
@@ -37,12 +28,6 @@ void TRecordingView::RemoveRow(const QString &listName)
             return;
         }
     }
-}
-
-bool TRecordingView::Ask(const TFlowMessage &question)
-{
-    messages << question.text;
-    return false;
 }
 
 void TRecordingView::HandleMessages() { ProcessMessages(); }

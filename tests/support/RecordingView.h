@@ -32,9 +32,6 @@ public:
     void AdvanceTotalProgress(int) override {}
     void ClearRows() override;
     void AddRow(const QString &listName, bool ticked) override;
-    int RowCount() const override { return static_cast<int>(rows.size()); }
-    // The first row of a name decides, as in the window.
-    QHash<QString, bool> RowTicks() const override;
     void RemoveRow(const QString &listName) override;
     void SetRowProgress(const QString &, const QString &) override {}
     void ClearRowProgress() override {}
@@ -49,7 +46,6 @@ public:
     void AddProduct(const QString &name, int tag) override { products.emplace_back(name, tag); }
     void ShowNews(const QString &text) override { news = text; }
     void ShowMessage(const TFlowMessage &message) override { messages << message.text; }
-    bool Ask(const TFlowMessage &question) override;
     // As the window does: the document fetch waits in the message loop.
     void HandleMessages() override;
     bool StopRequested() const override { return false; }

@@ -6,8 +6,9 @@ namespace varnix {
 
 bool TmainForm::CheckBotProduct(const QString &langId, const QString &productName)
 {
-    return varnix::CheckBotProduct(
+    FChecked = varnix::CheckBotProduct(
         Flow(), [this]() -> TLocalSettings & { return Config(); }, langId, productName);
+    return FChecked.UpdateAvailable();
 }
 
 bool TmainForm::CheckBotSupplement(const QString &langId)
@@ -17,7 +18,7 @@ bool TmainForm::CheckBotSupplement(const QString &langId)
 
 bool TmainForm::DownloadBotProduct(const QString &langId, const QString &)
 {
-    return varnix::DownloadBotProduct(Flow(), DownloadJobs, langId);
+    return varnix::DownloadBotProduct(Flow(), DownloadJobs, FChecked, langId);
 }
 
 } // namespace varnix

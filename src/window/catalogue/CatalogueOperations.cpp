@@ -37,13 +37,14 @@ void TmainForm::ShowProductListComing()
 
 bool TmainForm::CheckCatalogueProduct(const QString &langId, const QString &productName)
 {
-    return varnix::CheckCatalogueProduct(
+    FChecked = varnix::CheckCatalogueProduct(
         Flow(), [this]() -> TLocalSettings & { return Config(); }, langId, productName);
+    return FChecked.UpdateAvailable();
 }
 
 bool TmainForm::DownloadCatalogueProduct(const QString &langId, const QString &productName)
 {
-    return varnix::DownloadCatalogueProduct(Flow(), DownloadJobs, langId, productName);
+    return varnix::DownloadCatalogueProduct(Flow(), DownloadJobs, FChecked, langId, productName);
 }
 
 } // namespace varnix

@@ -51,6 +51,7 @@ void TmainForm::btnLoadClick()
 void TmainForm::memFilesClickCheck(const QListWidgetItem &row)
 {
     const QString product = ui->cbSelectProduct->currentText();
+    FChecked.SetTicked(ui->memFiles->row(&row), row.checkState() == Qt::Checked);
     if (row.checkState() == Qt::Checked)
         Config().DeleteFileIgnore(LangId, product, row.text());
     else

@@ -3,15 +3,8 @@
 #include "language/UiLanguages.h"
 #include "ui_frmMain.h"
 #include "window/frmMain.h"
-#include "window/language/LanguageFlags.h"
-
-#include <QActionGroup>
 
 namespace varnix {
-
-namespace {
-QIcon FlagIcon(const QImage &flag) { return QIcon(QPixmap::fromImage(flag)); }
-} // namespace
 
 void TmainForm::LoadPreferences()
 {
@@ -27,12 +20,7 @@ void TmainForm::ApplyLanguage()
 {
     // Every interface language uses the English catalogue.
     LangId = QStringLiteral("en");
-    if (FLanguageFlags.empty())
-        DrawLanguageFlags(FLanguageFlags);
-    ui->btnLanguage->setIconSize(QSize(FlagWidth, FlagHeight));
-    ui->btnLanguage->setIcon(FlagIcon(FLanguageFlags[static_cast<size_t>(UiLanguageIndex)]));
-    ui->btnLanguage->setText(QString());
-    ui->btnLanguage->setToolTip(LanguageShortNames[static_cast<size_t>(UiLanguageIndex)]);
+    FLanguage->ShowLanguage(UiLanguageIndex);
 
     ui->btnCheck->setText(Localize(QStringLiteral("Check")));
     ui->btnLoad->setText(Localize(QStringLiteral("Download")));
@@ -52,30 +40,11 @@ void TmainForm::ApplyLanguage()
     ui->lblStatus->setText(Localize(QStringLiteral("Status: select product / script")));
 }
 
-void TmainForm::btnLanguageClick()
-{
-    if (!FLanguageMenu) {
-        FLanguageMenu = new QMenu(this);
-        FLanguageMenu->setObjectName(QStringLiteral("FLanguageMenu"));
-        auto *radio = new QActionGroup(FLanguageMenu);
-        for (int index = 0; index < UiLanguageCount; ++index) {
-            QAction *item = FLanguageMenu->addAction(FlagIcon(FLanguageFlags[static_cast<size_t>(index)]),
-                                                     LanguageDisplayNames[static_cast<size_t>(index)]);
-            item->setData(index);
-            item->setCheckable(true);
-            radio->addAction(item);
-            connect(item, &QAction::triggered, this,
-                    [this, item] { Guarded([this, item] { LanguageItemClick(item); }); });
-        }
-    }
-    for (QAction *item : FLanguageMenu->actions())
-        item->setChecked(item->data().toInt() == UiLanguageIndex);
-    FLanguageMenu->popup(ui->btnLanguage->mapToGlobal(QPoint(0, ui->btnLanguage->height())));
-}
+void TmainForm::btnLanguageClick() { FLanguage->Popup(UiLanguageIndex); }
 
-void TmainForm::LanguageItemClick(QAction *item)
+void TmainForm::LanguageItemClick(int language)
 {
-    UiLanguageIndex = item->data().toInt();
+    UiLanguageIndex = language;
     ApplyLanguage();
     WritePreference(PreferencesFile(FServices.ProgramFolder()), LanguageKey, UiLanguageIndex);
 }

@@ -13,7 +13,7 @@ int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QSt
 
 void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
 {
-    DownloadJobs.Add({Host, Url, Destination});
+    DownloadJobs.Add({.host = Host, .url = Url, .destination = Destination});
 }
 
 bool TmainForm::RunDownloadBatch() { return varnix::RunDownloadBatch(DownloadJobs, *this, FTransfer); }

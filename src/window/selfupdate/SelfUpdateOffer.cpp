@@ -1,0 +1,23 @@
+#include "window/selfupdate/SelfUpdateOffer.h"
+
+#include "selfupdate/SelfUpdateFlow.h"
+#include "window/AppServices.h"
+
+#include <utility>
+
+namespace varnix {
+
+TSelfUpdateOffer::TSelfUpdateOffer(const AppServices &services, TAsk ask)
+    : FServices(services), FAsk(std::move(ask)), FProgramHash(PrepareSelfUpdate(services.programFile))
+{
+}
+
+void TSelfUpdateOffer::Run(const TFlow &flow)
+{
+    const TSelfUpdateSetting setting{FServices.programFile, FServices.updatePublicKey, *FServices.processes,
+                                     FProgramHash};
+    const auto build = OfferedBuild(flow, setting);
+    FHandedOver = build && FAsk(NewBuildQuestion()) && InstallBuild(flow, setting, *build);
+}
+
+} // namespace varnix

@@ -1,0 +1,36 @@
+#pragma once
+#include "transfer/FlowView.h"
+
+#include <QString>
+
+#include <functional>
+#include <future>
+
+namespace varnix {
+
+struct AppServices;
+struct TFlow;
+
+// The window's part of the self-update: the running program's checksum,
+// worked out while the window is made, the question that offers a newer
+// build, and whether the helper has taken over.
+class TSelfUpdateOffer {
+public:
+    using TAsk = std::function<bool(const TFlowMessage &question)>;
+    TSelfUpdateOffer(const AppServices &services, TAsk ask);
+
+    // Offers a newer build and, when the person agrees, hands over to the
+    // helper that installs it.
+    void Run(const TFlow &flow);
+    // The helper has taken over: the process must end without showing the
+    // window, so that the helper can replace the program file.
+    bool HandedOver() const { return FHandedOver; }
+
+private:
+    const AppServices &FServices;
+    TAsk FAsk;
+    std::shared_future<QString> FProgramHash;
+    bool FHandedOver = false;
+};
+
+} // namespace varnix
