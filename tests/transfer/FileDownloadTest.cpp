@@ -135,6 +135,38 @@ TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
     }
 }
 
+// A manifest's address is only ever a path on its own host: nothing in it
+// can name another host, port or user.
+TEST_F(FileDownload, AnAddressCanNeverLeadToAnotherHost)
+{
+    LoopbackHttpServer other;
+    other.ServeUnlisted(Route::Ok("from the other server"));
+    const QByteArray otherAddress = "127.0.0.1:" + QByteArray::number(other.Port());
+    server.ServeUnlisted(Route::Ok("from the manifest's host"));
+    const struct {
+        QByteArray url;
+        QString error;
+        QByteArray pathAsked; // of the manifest's host; empty: none
+    } cases[] = {
+        {"@" + otherAddress + "/x", QStringLiteral("System Error.  Code: 12005."), {}},
+        {"//" + otherAddress + "/x", {}, "//" + otherAddress + "/x"},
+        {"/@" + otherAddress + "/x", {}, "/@" + otherAddress + "/x"},
+        {"/a b#c", {}, "/a%20b%23c"},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.url.constData());
+        QFile::remove(Destination());
+        const std::size_t asked = server.Requests().size();
+        EXPECT_TRUE(Download(entry.url, Destination()).startsWith(entry.error));
+        EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? "from the manifest's host" : "<missing>");
+        ASSERT_EQ(server.Requests().size(), asked + (entry.pathAsked.isEmpty() ? 0 : 1));
+        if (!entry.pathAsked.isEmpty()) {
+            EXPECT_EQ(server.Requests().back().path, entry.pathAsked);
+        }
+    }
+    EXPECT_TRUE(other.Requests().empty());
+}
+
 TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
 {
     server.Serve("/stall", Route::Stall());
