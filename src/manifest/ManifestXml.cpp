@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace varnix {
 
 namespace {
@@ -95,7 +97,19 @@ TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute)
         hashes.crc32 = crc;
     if (const pugi::xml_attribute sha256 = entry.attribute("sha256"))
         hashes.sha256 = QString::fromUtf8(sha256.value());
+    hashes.size = EntrySize(entry);
     return hashes;
+}
+
+std::optional<qint64> EntrySize(pugi::xml_node entry)
+{
+    const QByteArray text(entry.attribute("size").value());
+    if (text.isEmpty() ||
+        !std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool isNumber = false;
+    const qint64 size = text.toLongLong(&isNumber);
+    return isNumber ? std::optional<qint64>(size) : std::nullopt;
 }
 
 } // namespace varnix

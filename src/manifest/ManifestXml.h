@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -37,10 +38,14 @@ bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char
                       TCheckedFiles &files);
 bool LocalCopyDiffers(const QString &localPath, pugi::xml_node entry, const char *hashAttribute);
 
-// What a file entry says its file must hash to: the CRC-32 its hash
-// attribute names, unless that is "0" (never compared) or no hash text, and
-// the SHA-256 of its sha256 attribute when it has one. A sha256 that is not
-// 64 hex digits matches no file, so the download of that file fails.
+// What a file entry says its file must be: the CRC-32 its hash attribute
+// names, unless that is "0" (never compared) or no hash text, the SHA-256
+// of its sha256 attribute when it has one, and its EntrySize. A sha256 that
+// is not 64 hex digits matches no file, so the download of that file fails.
 TExpectedHashes EntryHashes(pugi::xml_node entry, const char *hashAttribute);
+
+// The file's length that an entry's size attribute gives in decimal digits;
+// none when it has none or another text.
+std::optional<qint64> EntrySize(pugi::xml_node entry);
 
 } // namespace varnix

@@ -75,6 +75,15 @@ public:
         FWork.notify_one();
     }
 
+    void Run(std::function<void()> work)
+    {
+        {
+            std::lock_guard guard(FLock);
+            FOtherWork.push_back(std::move(work));
+        }
+        FWork.notify_one();
+    }
+
 private:
     // Two, so that one group's renames and the next group's data can
     // reach the disk together.
@@ -90,11 +99,15 @@ private:
     {
         for (;;) {
             std::vector<TJob> group;
+            std::vector<std::function<void()>> other;
             {
                 std::unique_lock guard(FLock);
-                FWork.wait(guard, [this] { return !FQueue.empty(); });
+                FWork.wait(guard, [this] { return !FQueue.empty() || !FOtherWork.empty(); });
+                other.swap(FOtherWork);
                 group.swap(FQueue);
             }
+            for (const auto &work : other)
+                work();
             Settle(group);
         }
     }
@@ -128,15 +141,23 @@ private:
     std::mutex FLock;
     std::condition_variable FWork;
     std::vector<TJob> FQueue;
+    std::vector<std::function<void()>> FOtherWork;
 };
+
+TSettlers &Settlers()
+{
+    // Never destroyed: its threads wait for work until the process ends.
+    static auto *settlers = new TSettlers;
+    return *settlers;
+}
 } // namespace
 
 void ReplaceFileDurablyLater(const QString &from, const QString &to, std::function<void(int)> done)
 {
-    // Never destroyed: its threads wait for work until the process ends.
-    static auto *settlers = new TSettlers;
-    settlers->Add(from, to, std::move(done));
+    Settlers().Add(from, to, std::move(done));
 }
+
+void RunOnDiskThread(std::function<void()> work) { Settlers().Run(std::move(work)); }
 
 int ReplaceFileDurably(const QString &from, const QString &to)
 {

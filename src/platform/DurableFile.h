@@ -20,6 +20,10 @@ int ReplaceFileDurably(const QString &from, const QString &to);
 // renames.
 void ReplaceFileDurablyLater(const QString &from, const QString &to, std::function<void(int)> done);
 
+// Runs `work` on one of the disk's threads, before the files handed over
+// after it: reading a large file there holds up no transfer.
+void RunOnDiskThread(std::function<void()> work);
+
 // Held while a file is written that then goes into place durably, until it
 // is handed to ReplaceFileDurablyLater. The disk's syncs, shared by the
 // files that finish about together, wait a moment for such files while any

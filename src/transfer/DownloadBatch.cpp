@@ -181,7 +181,8 @@ void TDownloadBatch::Refill(TSlot &slot)
         return;
     const TDownloadJob &job = FJobs[FStarted];
     slot.name = JobFileName(job.destination);
-    TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
+    TTransferOptions options =
+        BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause, job.hashes.size);
     options.expectedCrc32 = job.hashes.crc32;
     options.sha256 = job.hashes.sha256;
     options.partMayExist = PartMayExist(job.destination);

@@ -10,11 +10,12 @@
 
 namespace varnix {
 
-// What a job's whole file must hash to, as its manifest entry says; each
-// hash is checked only when given.
+// What a job's whole file must be, as its manifest entry says: its hashes
+// and its length. Each is checked only when given.
 struct TExpectedHashes {
     std::optional<std::uint32_t> crc32;
     std::optional<QString> sha256; // lower-case hex
+    std::optional<qint64> size;
 };
 
 // One file of a batch: where it comes from, where it goes, and what it must
@@ -24,9 +25,6 @@ struct TDownloadJob {
     QString url; // the request path
     QString destination;
     TExpectedHashes hashes = {};
-    // The file's length as its manifest entry gives it; none when it gives
-    // none.
-    std::optional<qint64> size = std::nullopt;
     // Why the batch fails the job instead of running it; none: it runs.
     std::optional<QString> refusal = std::nullopt;
 };
