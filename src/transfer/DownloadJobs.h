@@ -13,9 +13,9 @@ namespace varnix {
 // What a job's whole file must be, as its manifest entry says: its hashes
 // and its length. Each is checked only when given.
 struct TExpectedHashes {
-    std::optional<std::uint32_t> crc32;
-    std::optional<QString> sha256; // lower-case hex
-    std::optional<qint64> size;
+    std::optional<std::uint32_t> crc32 = std::nullopt;
+    std::optional<QString> sha256 = std::nullopt; // lower-case hex
+    std::optional<qint64> size = std::nullopt;
 };
 
 // One file of a batch: where it comes from, where it goes, and what it must

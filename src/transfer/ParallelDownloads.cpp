@@ -13,6 +13,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+
+#include <system_error>
 
 namespace varnix {
 
@@ -90,6 +93,17 @@ void TFileDownload::Start()
         std::lock_guard guard(FEndLock);
         FStarted = true;
     }
+    const QFileInfo destination(FDestination);
+    FPlace = {FOptions.folder, destination.fileName()};
+    int error = 0;
+    if (!FPlace.folder)
+        FPlace.folder = TFolderHandle::Open(destination.path(), error);
+    if (!FPlace.folder) {
+        Fail(QStringLiteral("Cannot create file \"%1\". %2")
+                 .arg(PartFileName(FDestination),
+                      QString::fromStdString(std::generic_category().message(error))));
+        return;
+    }
     if (!transfer_loop::Available()) {
         Fail(SystemErrorText(InternetError::InternalError));
         return;
@@ -146,7 +160,7 @@ void TFileDownload::BeginTry()
 {
     FRetryTimer = 0;
     if (FStopRequested) {
-        RemovePart(FDestination);
+        RemovePart(FPlace);
         Fail(TransferStoppedText);
         return;
     }
@@ -156,7 +170,7 @@ void TFileDownload::BeginTry()
         FTry = std::make_unique<TTryState>();
         FTry->part.setFileName(PartFileName(FDestination));
         if (FOptions.resume && FPartMayExist)
-            FTry->resume = ResumePointOf(FDestination, FTry->part, FOptions.size);
+            FTry->resume = ResumePointOf(FPlace, FTry->part, FOptions.size);
     } catch (const std::exception &error) {
         FailTry(ErrorMessage(error));
         return;
@@ -187,14 +201,14 @@ void TFileDownload::BeginTry()
 void TFileDownload::FailTry(const QString &text)
 {
     FTry.reset();
-    RemovePart(FDestination);
+    RemovePart(FPlace);
     Fail(text);
 }
 
 void TFileDownload::SendRequest()
 {
     FTry->receiver = std::make_unique<PartFileReceiver>(
-        FDestination, FTry->part, FOptions, FTry->resume, std::move(FTry->keptPartHash),
+        FPlace, FTry->part, FOptions, FTry->resume, std::move(FTry->keptPartHash),
         [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
         [this](qint64 received) { SetReceived(received); });
     HttpRequest request{FHost, FUrl, FOptions.agent, &FStopRequested, FOptions.timeouts};
@@ -220,9 +234,9 @@ void TFileDownload::TryEnded(const HttpOutcome &outcome)
         // On its way into place under its real name; a kept identity has
         // nothing left to resume.
         if (receiver.resumable)
-            QFile::remove(PartIdentityFileName(FDestination));
+            FPlace.folder->Remove(PartIdentityFileName(FPlace.name));
     } else if (!keep) {
-        RemovePart(FDestination);
+        RemovePart(FPlace);
     } else if (receiver.InHand() >= FTry->resume.offset + ResumeAtOnceAfter) {
         result.outcome = TTry::Progressed;
     }
@@ -242,7 +256,7 @@ void TFileDownload::AfterTry(TTry result)
     if (!result.transient || FRetry == FOptions.retries || FStopRequested || FAbandoned) {
         // A stopped run leaves no part behind.
         if (FStopRequested) {
-            RemovePart(FDestination);
+            RemovePart(FPlace);
             result.text = TransferStoppedText;
         }
         Fail(result.text);
@@ -300,15 +314,15 @@ TFileDownload::TTry TFileDownload::Conclude(const HttpOutcome &outcome)
 void TFileDownload::PutInPlace()
 {
     FreeConnection();
-    const QString part = PartFileName(FDestination);
+    const QString part = PartFileName(FPlace.name);
     if (!FDurableWrite) {
-        Settled(RenameFile(part, FDestination));
+        Settled(FPlace.folder->Rename(part, FPlace.name));
         return;
     }
     // Handed over once its data is all written: a sync gathering files no
     // longer waits for it.
     FDurableWrite.reset();
-    ReplaceFileDurablyLater(part, FDestination, [this](int error) { Settled(error); });
+    ReplaceFileDurablyLater(FPlace.folder, part, FPlace.name, [this](int error) { Settled(error); });
 }
 
 void TFileDownload::Settled(int error)
@@ -317,7 +331,7 @@ void TFileDownload::Settled(int error)
         End();
         return;
     }
-    RemovePart(FDestination);
+    RemovePart(FPlace);
     SystemFailure(error);
     Fail(SystemErrorText(error));
 }
@@ -379,7 +393,7 @@ void TFileDownload::Poke()
     transfer_loop::Cancel(FRetryTimer);
     FRetryTimer = 0;
     if (FStopRequested) {
-        RemovePart(FDestination);
+        RemovePart(FPlace);
         Fail(TransferStoppedText);
         return;
     }

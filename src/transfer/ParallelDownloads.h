@@ -1,5 +1,7 @@
 #pragma once
+#include "PartFiles.h"
 #include "platform/DurableFile.h"
+#include "platform/FolderHandle.h"
 #include "platform/HttpGet.h"
 
 #include <QByteArray>
@@ -33,6 +35,11 @@ struct TTransferOptions {
     // announces another is refused before a byte is written, no more than
     // this is ever written, and a kept part of another length is dropped.
     std::optional<qint64> size = std::nullopt;
+    // The destination's folder as the owner opened it (a batch walks it from
+    // the program folder, TFolderHandle::OpenBelow): the part is made and
+    // put in place only in it. None: the worker opens the destination's
+    // folder as it stands when it starts.
+    std::shared_ptr<const TFolderHandle> folder = nullptr;
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
@@ -142,6 +149,7 @@ private:
     const QString FUrl;
     const QString FDestination;
     const TTransferOptions FOptions;
+    TFilePlace FPlace; // set by Start
     // While a durable run is under way: the disk's syncs then gather for its
     // file.
     std::optional<TDurableFileWrite> FDurableWrite;

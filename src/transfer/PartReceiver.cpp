@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace varnix {
 
-TResumePoint ResumePointOf(const QString &destination, QFile &part, std::optional<qint64> size)
+TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::optional<qint64> size)
 {
-    const std::optional<TPartIdentity> identity = ReadPartIdentity(destination);
+    const std::optional<TPartIdentity> identity = ReadPartIdentity(destination.Path());
     qint64 kept = 0;
-    if (identity && (!size || identity->length == *size) && OpenRegularFileForAppend(part, kept)) {
+    if (identity && (!size || identity->length == *size) &&
+        OpenRegularFileForAppend(*destination.folder, PartFileName(destination.name), part, kept)) {
         if (kept > 0 && kept < identity->length)
             return {kept, *identity};
         part.close();
@@ -23,8 +27,8 @@ TResumePoint ResumePointOf(const QString &destination, QFile &part, std::optiona
     return {};
 }
 
-PartFileReceiver::PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
-                                   const TResumePoint &resume,
+PartFileReceiver::PartFileReceiver(const TFilePlace &destination, QFile &part,
+                                   const TTransferOptions &options, const TResumePoint &resume,
                                    std::shared_ptr<TBodyVerification> keptPartHash,
                                    std::function<void(qint64, qint64)> onAnswered,
                                    std::function<void(qint64)> onReceived)
@@ -125,7 +129,7 @@ bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
         return false;
     // The system would refuse to replace it; that is the failure of the
     // move into place, known before anything is fetched.
-    if (IsReadOnlyFile(FDestination)) {
+    if (IsReadOnlyFile(FDestination.Path())) {
         systemError = EACCES;
         return false;
     }
@@ -134,19 +138,26 @@ bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
 
 bool PartFileReceiver::StartPart(const HttpResponseHead &head)
 {
-    // Created anew, never through a link standing in its place. A leftover
-    // part, or a link, is removed only when there is one: removing a name
-    // that is not there still locks the folder against every other file's
-    // creation and rename.
-    constexpr QIODevice::OpenMode NewPart = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
+    // Created anew in the folder opened for it, never through a link
+    // standing in its place. A leftover part, or a link, is removed only
+    // when there is one: removing a name that is not there still locks the
+    // folder against every other file's creation and rename.
+    constexpr int NewPart = O_WRONLY | O_CREAT | O_EXCL;
+    const QString name = PartFileName(FDestination.name);
     FPart.close();
-    FPart.setFileName(PartFileName(FDestination)); // a part opened for appending loses its name
-    if (!FPart.open(NewPart)) {
+    int fd = FDestination.folder->OpenFile(name, NewPart);
+    if (fd < 0 && errno == EEXIST) {
         RemovePart(FDestination);
-        FPart.open(NewPart);
+        fd = FDestination.folder->OpenFile(name, NewPart);
     }
-    if (!FPart.isOpen()) {
-        failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
+    const int error = errno;
+    if (fd < 0 ||
+        !FPart.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        failure = QStringLiteral("Cannot create file \"%1\". %2")
+                      .arg(PartFileName(FDestination.Path()),
+                           QString::fromStdString(std::generic_category().message(error)));
         return false;
     }
     FVerification = std::make_shared<TBodyVerification>(FOptions.sha256);

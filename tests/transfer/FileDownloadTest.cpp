@@ -2,6 +2,7 @@
 #include "manifest/Utils.h"
 #include "platform/ConnectionLimit.h"
 #include "platform/CurlLibrary.h"
+#include "platform/FolderHandle.h"
 #include "platform/TransferLoop.h"
 #include "transfer/PartFiles.h"
 
@@ -165,6 +166,40 @@ TEST_F(FileDownload, AnAddressCanNeverLeadToAnotherHost)
         }
     }
     EXPECT_TRUE(other.Requests().empty());
+}
+
+// A download goes on in the folder it was started in: a link that another
+// program puts in that folder's place while the file arrives leads none of
+// it, its part, the part's identity or its rename, anywhere else.
+TEST_F(FileDownload, AFolderSwappedForALinkDuringADownloadTakesNothingOutside)
+{
+    QTemporaryDir program;
+    QTemporaryDir outside;
+    const QString folder = program.filePath(QStringLiteral("Scripts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray body = Pattern(400000);
+    Route slow = Route::Ranges(body, "\"v1\"");
+    slow.dripBytes = 16384;
+    slow.dripIntervalMs = 20;
+    server.Serve("/file", slow);
+    TTransferOptions options = BatchTransferOptions({2000ms, 2000ms}, 1ms, body.size());
+    int error = 0;
+    options.folder = TFolderHandle::OpenBelow(program.path(), folder, error);
+    ASSERT_TRUE(options.folder);
+    TFileDownload worker(server.Host(), QStringLiteral("/file"), folder + QStringLiteral("/file.bin"),
+                         options);
+    worker.Start();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!QFile::exists(folder + QStringLiteral("/file.bin.download-part")) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(QDir(program.path()).rename(QStringLiteral("Scripts"), QStringLiteral("Scripts.old")));
+    ASSERT_TRUE(QFile::link(outside.path(), folder));
+    worker.WaitUntilEnded();
+
+    EXPECT_EQ(worker.ErrorText, QString());
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_EQ(ReadAll(program.filePath(QStringLiteral("Scripts.old/file.bin"))), body);
 }
 
 TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)
