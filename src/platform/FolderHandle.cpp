@@ -70,7 +70,7 @@ int OpenBeneath(int root, const QByteArray &relative)
 } // namespace
 
 std::shared_ptr<const TFolderHandle> TFolderHandle::OpenBelow(const QString &root, const QString &folder,
-                                                             int &error)
+                                                              int &error)
 {
     const QString cleanRoot = CleanAbsolute(root);
     const QString cleanFolder = CleanAbsolute(folder);
@@ -84,8 +84,8 @@ std::shared_ptr<const TFolderHandle> TFolderHandle::OpenBelow(const QString &roo
         error = errno;
         return nullptr;
     }
-    const int descriptor =
-        relative->isEmpty() ? ::fcntl(rootDescriptor, F_DUPFD_CLOEXEC, 0) : OpenBeneath(rootDescriptor, NameOf(*relative));
+    const int descriptor = relative->isEmpty() ? ::fcntl(rootDescriptor, F_DUPFD_CLOEXEC, 0)
+                                               : OpenBeneath(rootDescriptor, NameOf(*relative));
     error = descriptor < 0 ? errno : 0;
     ::close(rootDescriptor);
     if (descriptor < 0)
@@ -122,8 +122,9 @@ int TFolderHandle::Remove(const QString &name) const
 
 int TFolderHandle::Rename(const QString &from, const QString &to) const
 {
-    return ::renameat(FDescriptor, NameOf(from).constData(), FDescriptor, NameOf(to).constData()) == 0 ? 0
-                                                                                                       : errno;
+    return ::renameat(FDescriptor, NameOf(from).constData(), FDescriptor, NameOf(to).constData()) == 0
+               ? 0
+               : errno;
 }
 
 int TFolderHandle::Status(const QString &name, struct stat &status) const

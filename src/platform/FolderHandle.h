@@ -16,7 +16,8 @@ public:
     // link: a folder below `root` by name that a link makes lead elsewhere
     // does not open. `root` itself is opened as it stands. None, with the
     // OS error number in `error`, when it cannot be opened.
-    static std::shared_ptr<const TFolderHandle> OpenBelow(const QString &root, const QString &folder, int &error);
+    static std::shared_ptr<const TFolderHandle> OpenBelow(const QString &root, const QString &folder,
+                                                          int &error);
     // Opens `folder` as it stands, for files of a folder the process chose
     // itself (its temporary files).
     static std::shared_ptr<const TFolderHandle> Open(const QString &folder, int &error);

@@ -21,25 +21,21 @@ TEST(FolderHandle, OpensOnlyFoldersReachedWithoutALink)
     const QString root = program.path();
     ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Scripts/Harvest")));
     ASSERT_TRUE(QFile::link(outside.path(), program.filePath(QStringLiteral("Away"))));
-    ASSERT_TRUE(QFile::link(program.filePath(QStringLiteral("Scripts")), program.filePath(QStringLiteral("Near"))));
+    ASSERT_TRUE(
+        QFile::link(program.filePath(QStringLiteral("Scripts")), program.filePath(QStringLiteral("Near"))));
     const int link = -1; // refused as a link, as the kernel words it
     const struct {
         const char *folder; // below the program folder
         int error;          // 0: opens
     } cases[] = {
-        {"", 0},
-        {"Scripts", 0},
-        {"Scripts/Harvest", 0},
-        {"Scripts/./Harvest/", 0},
-        {"Away", link},
-        {"Near/Harvest", link},
-        {"Missing", ENOENT},
-        {"Scripts/../..", EXDEV},
+        {"", 0},        {"Scripts", 0},         {"Scripts/Harvest", 0}, {"Scripts/./Harvest/", 0},
+        {"Away", link}, {"Near/Harvest", link}, {"Missing", ENOENT},    {"Scripts/../..", EXDEV},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.folder);
         int error = -1;
-        const auto handle = TFolderHandle::OpenBelow(root, root + u'/' + QString::fromUtf8(entry.folder), error);
+        const auto handle =
+            TFolderHandle::OpenBelow(root, root + u'/' + QString::fromUtf8(entry.folder), error);
         if (entry.error == link) {
             EXPECT_TRUE(error == ELOOP || error == ENOTDIR) << error;
         } else {
