@@ -44,6 +44,7 @@ TExpectedHashes EntryHashes(const TFileEntry &entry)
     if (isNumber && crc != 0 && hashText == HashText(crc))
         hashes.crc32 = crc;
     hashes.sha256 = entry.sha256;
+    hashes.size = entry.size;
     return hashes;
 }
 
@@ -54,7 +55,6 @@ TDownloadJob EntryJob(const TFileEntry &entry, const QString &host, const QStrin
             .url = url,
             .destination = destination,
             .hashes = EntryHashes(entry),
-            .size = entry.size,
             .chunkIndex = entry.chunkIndex,
             .chunkIndexSha256 = entry.chunkIndexSha256};
 }

@@ -77,10 +77,17 @@ QString EntryText(const TFileEntry &entry)
     return QStringLiteral("<%1>").arg(entry.element);
 }
 
-// The first file entry without a well-formed sha256, described for the
-// message; none when all have one. A document that does not parse has no
-// entries here: its readers report it as they always have.
-std::optional<QString> EntryWithoutSha256(const QByteArray &manifest, TManifestKind kind)
+// What a signed manifest must give for each of its files, so that nothing
+// but the maker's bytes, and no more of them, is ever written.
+struct TMissingAttribute {
+    QString entry; // as EntryText describes it
+    const char *attribute;
+};
+
+// The first file entry without a well-formed sha256 or size, described for
+// the message; none when all have both. A document that does not parse has
+// no entries here: its readers report it as they always have.
+std::optional<TMissingAttribute> EntryWithoutSha256OrSize(const QByteArray &manifest, TManifestKind kind)
 {
     std::vector<TFileEntry> entries;
     try {
@@ -90,7 +97,9 @@ std::optional<QString> EntryWithoutSha256(const QByteArray &manifest, TManifestK
     }
     for (const TFileEntry &entry : entries) {
         if (!entry.sha256 || !IsSha256Text(*entry.sha256))
-            return EntryText(entry);
+            return TMissingAttribute{EntryText(entry), "sha256"};
+        if (!entry.size)
+            return TMissingAttribute{EntryText(entry), "size"};
     }
     return std::nullopt;
 }
@@ -135,11 +144,11 @@ TManifestVerdict TManifestTrust::Judge(const QString &name, TManifestKind kind, 
     if (const auto refusal = SignedClaimsRefusal(verification.trustedComment, name, ManifestKindName(kind),
                                                  QDateTime::currentSecsSinceEpoch()))
         return {false, *refusal};
-    if (const auto entry = EntryWithoutSha256(manifest, kind)) {
-        return {false, QStringLiteral(
-                           "The manifest %1 is signed, but its file entry %2 has no valid sha256. Nothing "
-                           "was listed or changed.")
-                           .arg(name, *entry)};
+    if (const auto missing = EntryWithoutSha256OrSize(manifest, kind)) {
+        return {false,
+                QStringLiteral("The manifest %1 is signed, but its file entry %2 has no valid %3. Nothing "
+                               "was listed or changed.")
+                    .arg(name, missing->entry, QString::fromLatin1(missing->attribute))};
     }
     const TTimestampDecision decision = FTimestamps.Accept(name, *verification.timestamp);
     if (!decision.accepted)

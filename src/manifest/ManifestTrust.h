@@ -42,7 +42,8 @@ QString SignaturePath(const QString &manifestPath);
 //   - its signature verifies with the key, trusted comment included;
 //   - the signed comment names the very path and kind asked for and, when
 //     it carries an expiry, that has not passed (SignedClaimsRefusal);
-//   - every file entry carries a sha256 of 64 lower-case hex digits;
+//   - every file entry carries a sha256 of 64 lower-case hex digits and
+//     its size in decimal digits;
 //   - the signed timestamp is not older than the newest accepted before
 //     for the same manifest (then it becomes the newest),
 // and refused whole otherwise: nothing of it may be listed or fetched, and

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace varnix {
 
 namespace {
@@ -70,10 +72,13 @@ std::optional<qint64> SizeValue(pugi::xml_node element)
 {
     const pugi::xml_attribute size = element.attribute("size");
     bool isNumber = false;
-    const qint64 value = QByteArray(size.value()).toLongLong(&isNumber);
-    if (!size || !isNumber || value < 0)
+    const QByteArray text(size.value());
+    // Plain decimal digits only: no sign, space or other base.
+    if (!size || text.isEmpty() ||
+        !std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return value;
+    const qint64 value = text.toLongLong(&isNumber);
+    return isNumber ? std::optional<qint64>(value) : std::nullopt;
 }
 } // namespace
 
@@ -90,6 +95,5 @@ TFileEntry ReadFileEntry(pugi::xml_node entry, const TEntryFormat &format)
             .chunkIndexSha256 = TextValue(entry, "chunkIndexSha256"),
             .signature = OptionalAttribute(entry, "signature")};
 }
-
 
 } // namespace varnix

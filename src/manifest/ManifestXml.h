@@ -36,5 +36,4 @@ bool AttributeEquals(pugi::xml_node element, const char *name, const QString &va
 // A file entry as its format names its attributes.
 TFileEntry ReadFileEntry(pugi::xml_node entry, const TEntryFormat &format);
 
-
 } // namespace varnix

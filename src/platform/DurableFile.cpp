@@ -66,11 +66,21 @@ public:
             std::thread([this] { Serve(); }).detach();
     }
 
-    void Add(const QString &from, const QString &to, std::function<void(int)> done)
+    void Add(std::shared_ptr<const TFolderHandle> folder, const QString &from, const QString &to,
+             std::function<void(int)> done)
     {
         {
             std::lock_guard guard(FLock);
-            FQueue.push_back({from, to, std::move(done)});
+            FQueue.push_back({std::move(folder), from, to, std::move(done)});
+        }
+        FWork.notify_one();
+    }
+
+    void Run(std::function<void()> work)
+    {
+        {
+            std::lock_guard guard(FLock);
+            FOtherWork.push_back(std::move(work));
         }
         FWork.notify_one();
     }
@@ -81,7 +91,8 @@ private:
     static constexpr int Threads = 2;
 
     struct TJob {
-        QString from;
+        std::shared_ptr<const TFolderHandle> folder;
+        QString from; // names in the folder
         QString to;
         std::function<void(int)> done;
     };
@@ -90,11 +101,15 @@ private:
     {
         for (;;) {
             std::vector<TJob> group;
+            std::vector<std::function<void()>> other;
             {
                 std::unique_lock guard(FLock);
-                FWork.wait(guard, [this] { return !FQueue.empty(); });
+                FWork.wait(guard, [this] { return !FQueue.empty() || !FOtherWork.empty(); });
+                other.swap(FOtherWork);
                 group.swap(FQueue);
             }
+            for (const auto &work : other)
+                work();
             Settle(group);
         }
     }
@@ -106,18 +121,18 @@ private:
         std::vector<int> results;
         results.reserve(group.size());
         for (const TJob &job : group) {
-            const QString folder = QFileInfo(job.from).absolutePath();
+            const QString &folder = job.folder->Path();
             if (!dataSynced.contains(folder))
                 dataSynced.insert(folder, syncs.SyncAfterChange(folder));
             int error = dataSynced.value(folder);
             if (!error)
-                error = RenameFile(job.from, job.to);
+                error = job.folder->Rename(job.from, job.to);
             results.push_back(error);
         }
         QSet<QString> renamedIn;
         for (std::size_t index = 0; index < group.size(); ++index)
             if (!results[index])
-                renamedIn.insert(QFileInfo(group[index].to).absolutePath());
+                renamedIn.insert(group[index].folder->Path());
         // The renames themselves reach the disk with their folders' entries.
         for (const QString &folder : std::as_const(renamedIn))
             syncs.SyncAfterChange(folder);
@@ -128,15 +143,24 @@ private:
     std::mutex FLock;
     std::condition_variable FWork;
     std::vector<TJob> FQueue;
+    std::vector<std::function<void()>> FOtherWork;
 };
-} // namespace
 
-void ReplaceFileDurablyLater(const QString &from, const QString &to, std::function<void(int)> done)
+TSettlers &Settlers()
 {
     // Never destroyed: its threads wait for work until the process ends.
     static auto *settlers = new TSettlers;
-    settlers->Add(from, to, std::move(done));
+    return *settlers;
 }
+} // namespace
+
+void ReplaceFileDurablyLater(std::shared_ptr<const TFolderHandle> folder, const QString &from,
+                             const QString &to, std::function<void(int)> done)
+{
+    Settlers().Add(std::move(folder), from, to, std::move(done));
+}
+
+void RunOnDiskThread(std::function<void()> work) { Settlers().Run(std::move(work)); }
 
 int ReplaceFileDurably(const QString &from, const QString &to)
 {
@@ -159,10 +183,9 @@ bool IsReadOnlyFile(const QString &path)
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0;
 }
 
-bool OpenRegularFileForAppend(QFile &file, qint64 &size)
+bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, QFile &file, qint64 &size)
 {
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
-                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = folder.OpenFile(name, O_WRONLY | O_APPEND | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat status {};

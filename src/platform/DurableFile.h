@@ -1,4 +1,5 @@
 #pragma once
+#include "FolderHandle.h"
 #include "SharedSync.h"
 
 #include <QFile>
@@ -13,12 +14,17 @@ namespace varnix {
 // or the whole new one even after a crash. Returns 0 or the OS error number.
 int ReplaceFileDurably(const QString &from, const QString &to);
 
-// Does what ReplaceFileDurably does on one of two threads kept for the
-// disk, so that no transfer waits for it, and calls `done` there with 0 or
-// the OS error number. The files handed over while the disk is busy go
-// into place together, with one sync for their data and one for their
-// renames.
-void ReplaceFileDurablyLater(const QString &from, const QString &to, std::function<void(int)> done);
+// Does what ReplaceFileDurably does for the files `from` and `to` of an
+// open folder on one of two threads kept for the disk, so that no transfer
+// waits for it, and calls `done` there with 0 or the OS error number. The
+// files handed over while the disk is busy go into place together, with
+// one sync for their data and one for their renames.
+void ReplaceFileDurablyLater(std::shared_ptr<const TFolderHandle> folder, const QString &from,
+                             const QString &to, std::function<void(int)> done);
+
+// Runs `work` on one of the disk's threads, before the files handed over
+// after it: reading a large file there holds up no transfer.
+void RunOnDiskThread(std::function<void()> work);
 
 // Held while a file is written that then goes into place durably, until it
 // is handed to ReplaceFileDurablyLater. The disk's syncs, shared by the
@@ -45,11 +51,11 @@ int RenameFile(const QString &from, const QString &to);
 // a user marks a file read-only (a rename would replace it all the same).
 bool IsReadOnlyFile(const QString &path);
 
-// Opens the regular file named by `file` for appending (unbuffered) and sets
-// `size` to its length; false when no regular file stands there. A link is
-// never followed and a special file never waited on, so that nothing put
-// in place of a file of ours is written through.
-bool OpenRegularFileForAppend(QFile &file, qint64 &size);
+// Opens the regular file `name` of `folder` into `file` for appending
+// (unbuffered) and sets `size` to its length; false when no regular file
+// stands there. A link is never followed and a special file never waited
+// on, so that nothing put in place of a file of ours is written through.
+bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, QFile &file, qint64 &size);
 
 // Asks the system to start writing a range of an open file to the disk
 // without waiting for it, so that the sync before the rename finds little

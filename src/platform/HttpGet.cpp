@@ -248,13 +248,30 @@ bool IsSecureHost(const QString &host)
     return host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+// The address of the request: the host setting's scheme, host and port,
+// and the request path percent-encoded into the path and query alone, so
+// that nothing in the path can ever name another host, port or user. Empty
+// when the path does not start with "/" or the host setting is no host.
 QByteArray UrlOf(const HttpRequest &request)
 {
-    QByteArray path = request.path.toUtf8();
-    path.replace(' ', "%20");
+    if (!request.path.startsWith(u'/'))
+        return {};
     const bool schemeGiven =
         IsSecureHost(request.host) || request.host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
-    return (schemeGiven ? QByteArray() : QByteArrayLiteral("http://")) + request.host.toUtf8() + path;
+    const QUrl server(schemeGiven ? request.host : QStringLiteral("http://") + request.host,
+                      QUrl::StrictMode);
+    if (!server.isValid() || server.host().isEmpty())
+        return {};
+    QUrl url;
+    url.setScheme(server.scheme());
+    url.setHost(server.host());
+    url.setPort(server.port());
+    const qsizetype queryStart = request.path.indexOf(u'?');
+    // Tolerant: what a maker wrote already encoded stays as it is.
+    url.setPath(request.path.left(queryStart), QUrl::TolerantMode);
+    if (queryStart >= 0)
+        url.setQuery(request.path.mid(queryStart + 1), QUrl::TolerantMode);
+    return url.isValid() ? url.toEncoded() : QByteArray();
 }
 
 // A certificate authority trusted beside the system's certificate folder:
@@ -331,6 +348,12 @@ void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
     }
     auto transfer = std::make_unique<Transfer>(curl, receiver, request, std::move(done));
     const QByteArray url = UrlOf(request);
+    if (url.isEmpty()) {
+        std::function<void(const HttpOutcome &)> finish = std::move(transfer->done);
+        transfer.reset();
+        failNow(std::move(finish), {InternetError::InvalidUrl});
+        return;
+    }
     transfer->headers = library.slistAppend(transfer->headers, "Cache-Control: no-cache");
     transfer->headers = library.slistAppend(transfer->headers, "Pragma: no-cache");
     for (const QByteArray &line : request.headers)

@@ -24,7 +24,10 @@ struct HttpRequest {
     // "http://"; "https://host[:port]" for TLS with the certificate checked
     // (port 443 when none is given).
     QString host;
-    QString path; // request path, sent as it is (spaces are escaped as %20)
+    // The request path: it must start with "/" (else the transfer fails as
+    // an invalid address), and only ever names a path and a query on
+    // `host`; characters a path cannot hold are percent-encoded.
+    QString path;
     QByteArray agent;
     // When set, the transfer ends soon after it turns true, also while no
     // byte arrives.

@@ -1,7 +1,5 @@
 #include "SharedSync.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 
 namespace varnix {
@@ -19,32 +17,17 @@ TSharedSync::TExpectedChange::TExpectedChange(TSharedSync &syncs) : FSyncs(syncs
 TSharedSync::TExpectedChange::~TExpectedChange()
 {
     std::lock_guard guard(FSyncs.FLock);
-    --FSyncs.FOnTheWay;
-    FSyncs.NoticeAllAsked();
+    // Wakes a gathering sync only once it has nothing more to wait for:
+    // with thirty files on their way, a wake-up at every one of them would
+    // cost more than the sync.
+    if (--FSyncs.FOnTheWay == 0)
+        FSyncs.FArrived.notify_all();
 }
 
-// Wakes a gathering sync only once it has nothing more to wait for: with
-// thirty files on their way, a wake-up at every one of them would cost more
-// than the sync.
-void TSharedSync::NoticeAllAsked()
-{
-    if (!ChangesToCome())
-        FAsked.notify_all();
-}
-
-int TSharedSync::SyncAfterChange(const QString &place, bool expected)
+int TSharedSync::SyncAfterChange(const QString &place)
 {
     std::unique_lock guard(FLock);
     const quint64 ticket = ++FPlaces[place].changes;
-    if (expected) {
-        ++FAsking;
-        NoticeAllAsked();
-    }
-    // Every return below holds the lock.
-    const auto answered = qScopeGuard([this, expected] {
-        if (expected)
-            --FAsking;
-    });
     for (;;) {
         TPlace &state = FPlaces[place];
         if (state.covered >= ticket)
@@ -56,7 +39,7 @@ int TSharedSync::SyncAfterChange(const QString &place, bool expected)
         state.running = true;
         // Changes made meanwhile join this sync.
         if (state.quickest >= QuickSync)
-            FAsked.wait_until(guard, state.lastStart + FGather, [this] { return !ChangesToCome(); });
+            FArrived.wait_until(guard, state.lastStart + FGather, [this] { return !ChangesToCome(); });
         TPlace &starting = FPlaces[place];
         const auto began = std::chrono::steady_clock::now();
         starting.lastStart = began;

@@ -13,8 +13,8 @@ namespace varnix {
 // change" share one sync: a thread that arrives while none runs starts one
 // for every change made so far, later arrivals wait for the next. Thirty
 // downloads finishing together then wait for a few disk flushes, not thirty.
-// While changes announced as on their way (TExpectedChange) have not yet
-// asked for their sync, a sync waits for them, until `gather` has passed
+// While changes announced as on their way (TExpectedChange) are not yet
+// made, a sync waits for them, until `gather` has passed
 // since the one before it began, so that a stream of changes shares fewer
 // syncs: while a sync writes the file system's own records out, the
 // changes that need them wait. With none on its way, nothing is coming to
@@ -32,10 +32,10 @@ public:
 
     // Call after the change is made. Returns the result of a sync that
     // began after it.
-    int SyncAfterChange(const QString &place) { return SyncAfterChange(place, false); }
+    int SyncAfterChange(const QString &place);
 
     // A change on its way, from the moment its maker starts on it until it
-    // has had its syncs or will never come.
+    // is made (its maker then asks for its sync) or will never come.
     class TExpectedChange {
     public:
         explicit TExpectedChange(TSharedSync &syncs);
@@ -43,18 +43,12 @@ public:
         TExpectedChange(const TExpectedChange &) = delete;
         TExpectedChange &operator=(const TExpectedChange &) = delete;
 
-        // SyncAfterChange for this change, which a gathering sync waits for.
-        int SyncAfterChange(const QString &place) { return FSyncs.SyncAfterChange(place, true); }
-
     private:
         TSharedSync &FSyncs;
     };
 
 private:
-    int SyncAfterChange(const QString &place, bool expected);
-    // Whether some change on its way has not yet asked for its sync.
-    bool ChangesToCome() const { return FOnTheWay > FAsking; }
-    void NoticeAllAsked();
+    bool ChangesToCome() const { return FOnTheWay > 0; }
 
     struct TPlace {
         quint64 changes = 0; // changes announced so far
@@ -71,10 +65,9 @@ private:
     const std::chrono::steady_clock::duration FGather;
     std::mutex FLock;
     std::condition_variable FFinished;
-    std::condition_variable FAsked; // every expected change has asked, or was dropped
+    std::condition_variable FArrived; // no expected change is left
     QHash<QString, TPlace> FPlaces;
     int FOnTheWay = 0; // expected changes
-    int FAsking = 0;   // of them, those now asking for their sync
 };
 
 } // namespace varnix

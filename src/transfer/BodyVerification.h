@@ -2,6 +2,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -14,15 +15,16 @@ class TSharedFileReader;
 // entry names; the batch puts the file name in front.
 inline const QString FailedVerificationText = QStringLiteral("failed verification");
 
-// Checks a body against the SHA-256 its manifest entry names. It is fed, in
-// order, every byte that goes into the part file: a part resumed from an
-// earlier run gives its bytes on disk first (AddRest), then each piece is
-// added as it is written. With nothing expected it does nothing and every
-// body matches. It hashes on the transfer loop as the bytes arrive, so that
-// the file is never read again.
+// Checks a body against the SHA-256 and the CRC-32 its manifest entry
+// names, each when given. It is fed, in order, every byte that goes into
+// the part file: a part resumed from an earlier run gives its bytes on disk
+// first (AddRest), then each piece is added as it is written. With nothing
+// expected it does nothing and every body matches. It hashes on the
+// transfer loop as the bytes arrive, so that the file is never read again.
 class TBodyVerification {
 public:
-    explicit TBodyVerification(std::optional<QString> expectedSha256);
+    explicit TBodyVerification(std::optional<QString> expectedSha256,
+                               std::optional<std::uint32_t> expectedCrc32 = std::nullopt);
     ~TBodyVerification();
     TBodyVerification(const TBodyVerification &) = delete;
     TBodyVerification &operator=(const TBodyVerification &) = delete;
@@ -37,6 +39,8 @@ public:
 private:
     const std::optional<QString> FExpected;
     const std::unique_ptr<TSha256> FHash;
+    const std::optional<std::uint32_t> FExpectedCrc32;
+    std::uint32_t FCrc32 = 0xFFFFFFFFu; // the running register
 };
 
 } // namespace varnix

@@ -106,7 +106,7 @@ struct TChunkedDownload::TAssembly {
 
 bool TChunkedDownload::Offered(const TDownloadJob &job)
 {
-    return !job.chunkIndex.empty() && job.size && *job.size > 0 &&
+    return !job.chunkIndex.empty() && job.hashes.size && *job.hashes.size > 0 &&
            IsSha256Text(QString::fromStdString(job.chunkIndexSha256));
 }
 
@@ -154,7 +154,7 @@ void TChunkedDownload::Stop()
 void TChunkedDownload::GetProgress(qint64 &assembled, qint64 &size) const
 {
     assembled = FAssembled;
-    size = FJob.size.value_or(-1);
+    size = FJob.hashes.size.value_or(-1);
 }
 
 TByteSources TChunkedDownload::Sources() const { return {FFetched, FReused}; }
@@ -177,14 +177,16 @@ void TChunkedDownload::FetchIndex()
     // the SHA-256 the signed entry gives, which saves a request per small
     // file. A store that has no such chunk costs the whole download.
     if (const auto hash = TChunkHash::FromHex(FOptions.sha256.value_or(QString()));
-        hash && IsWholeChunk(*FJob.size)) {
+        hash && IsWholeChunk(*FJob.hashes.size)) {
         FAssembly = std::make_unique<TAssembly>();
-        FAssembly->index = {ChunkParametersFor(*FJob.size), *FJob.size, {{*hash, 0, quint32(*FJob.size)}}};
+        FAssembly->index = {ChunkParametersFor(*FJob.hashes.size),
+                            *FJob.hashes.size,
+                            {{*hash, 0, quint32(*FJob.hashes.size)}}};
         ChunkWork().start([this] { Assemble(); });
         return;
     }
     // The most an index of a file of the entry's size can take.
-    const qint64 limit = IndexHeadBytes + IndexEntryBytes * (*FJob.size / ShortestChunk + 1);
+    const qint64 limit = IndexHeadBytes + IndexEntryBytes * (*FJob.hashes.size / ShortestChunk + 1);
     FIndexBody = std::make_unique<TBody>(limit, FFetched);
     HttpRequest request{FJob.host, *path, FOptions.agent, &FHalt, FOptions.timeouts};
     StartHttpGet(request, *FIndexBody, [this](const HttpOutcome &outcome) { IndexArrived(outcome); });
@@ -209,12 +211,12 @@ void TChunkedDownload::IndexArrived(const HttpOutcome &outcome)
     }
     FAssembly = std::make_unique<TAssembly>();
     try {
-        FAssembly->index = ReadChunkIndex(body->bytes, *FJob.size);
+        FAssembly->index = ReadChunkIndex(body->bytes, *FJob.hashes.size);
     } catch (const std::exception &error) {
         End(ErrorMessage(error));
         return;
     }
-    if (FAssembly->index.size != *FJob.size) {
+    if (FAssembly->index.size != *FJob.hashes.size) {
         End(QStringLiteral("The chunk index is not of a file of the manifest's size."));
         return;
     }

@@ -1,6 +1,8 @@
 #include "transfer/DownloadBatch.h"
 
 #include "language/UiLanguages.h"
+#include "platform/CurrentFolder.h"
+#include "platform/FolderHandle.h"
 #include "platform/TransferLoop.h"
 #include "transfer/DownloadJobs.h"
 #include "transfer/FlowView.h"
@@ -19,7 +21,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <system_error>
 #include <vector>
 
 namespace varnix {
@@ -65,7 +69,9 @@ private:
     void Reap(TSlot &slot);
     void Refill(TSlot &slot);
     void Stop();
-    bool SkipJob(const TDownloadJob &job);
+    bool SkipJob(const TDownloadJob &job, std::shared_ptr<const TFolderHandle> &folder);
+    std::shared_ptr<const TFolderHandle> FolderOf(const QString &destination,
+                                                  std::optional<QString> &refusal);
     bool PartMayExist(const QString &destination);
     void Fail(const QString &name, const QString &reason);
     void ShowProgress();
@@ -85,6 +91,12 @@ private:
     // Destination folders that hold parts of earlier runs, with their parts'
     // names: a file with none needs no look for one of its own.
     QHash<QString, QSet<QString>> FPartsByFolder;
+    // Each destination folder opened once, or why it could not be.
+    struct TOpenedFolder {
+        std::shared_ptr<const TFolderHandle> handle;
+        int error = 0;
+    };
+    QHash<QString, TOpenedFolder> FFolders;
     TPollPause FPause; // outlives the workers in the slots
     std::array<TSlot, DownloadConnectionLimit> FSlots;
     // Workers whose files are whole and on their way to the disk and their
@@ -185,18 +197,21 @@ void TDownloadBatch::Refill(TSlot &slot)
 {
     if (slot.worker)
         return;
+    std::shared_ptr<const TFolderHandle> folder;
     // A refused file fails at once, and the slot goes to the next job.
-    while (FStarted < Total() && SkipJob(FJobs[FStarted]))
+    while (FStarted < Total() && SkipJob(FJobs[FStarted], folder))
         ++FStarted;
     if (FStarted >= Total())
         return;
     const TDownloadJob &job = FJobs[FStarted];
     slot.name = JobFileName(job.destination);
     slot.job = &job;
-    TTransferOptions options = BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause);
+    TTransferOptions options =
+        BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause, job.hashes.size);
     options.expectedCrc32 = job.hashes.crc32;
     options.sha256 = job.hashes.sha256;
     options.partMayExist = PartMayExist(job.destination);
+    options.folder = std::move(folder);
     slot.worker = std::make_unique<TJobDownload>(job, std::move(options));
     slot.worker->Watch(FPause);
     slot.worker->Start();
@@ -213,12 +228,15 @@ void TDownloadBatch::Stop()
             slot.worker->Stop();
 }
 
-// A job that never runs, refused or left when the batch stops, fails at once.
-bool TDownloadBatch::SkipJob(const TDownloadJob &job)
+// A job that never runs, refused, left when the batch stops, or without a
+// folder to go to, fails at once; one that runs gets its folder.
+bool TDownloadBatch::SkipJob(const TDownloadJob &job, std::shared_ptr<const TFolderHandle> &folder)
 {
     auto reason = job.refusal;
     if (!reason && FStopping)
         reason = TransferStoppedText;
+    if (!reason)
+        folder = FolderOf(job.destination, reason);
     if (!reason)
         return false;
     const QString name = JobFileName(job.destination);
@@ -226,6 +244,36 @@ bool TDownloadBatch::SkipJob(const TDownloadJob &job)
     Fail(name, *reason);
     ++FFinished;
     return true;
+}
+
+// Opened once for all its files, from the program folder and without
+// following a link: a folder of the program folder that a link leads
+// elsewhere takes no file, however it became one. A destination outside
+// the program folder, which no manifest can name, goes to its folder as it
+// stands.
+std::shared_ptr<const TFolderHandle> TDownloadBatch::FolderOf(const QString &destination,
+                                                              std::optional<QString> &refusal)
+{
+    const QString path = QFileInfo(destination).absolutePath();
+    auto found = FFolders.find(path);
+    if (found == FFolders.end()) {
+        TOpenedFolder opened;
+        const QString program = CurrentFolder();
+        opened.handle = TFolderHandle::IsWithin(program, path)
+                            ? TFolderHandle::OpenBelow(program, path, opened.error)
+                            : TFolderHandle::Open(path, opened.error);
+        found = FFolders.insert(path, opened);
+    }
+    if (found->handle)
+        return found->handle;
+    const int error = found->error;
+    refusal = error == ELOOP || error == ENOTDIR || error == EXDEV
+                  ? QStringLiteral("The folder of \"%1\" leads outside the program folder.")
+                        .arg(QDir::toNativeSeparators(destination))
+                  : QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(PartFileName(destination),
+                             QString::fromStdString(std::generic_category().message(error)));
+    return nullptr;
 }
 
 // Each folder is listed once, when its first file starts: a thousand files

@@ -11,11 +11,12 @@
 
 namespace varnix {
 
-// What a job's whole file must hash to, as its manifest entry says; each
-// hash is checked only when given.
+// What a job's whole file must be, as its manifest entry says: its hashes
+// and its length. Each is checked only when given.
 struct TExpectedHashes {
-    std::optional<std::uint32_t> crc32;
-    std::optional<QString> sha256; // lower-case hex
+    std::optional<std::uint32_t> crc32 = std::nullopt;
+    std::optional<QString> sha256 = std::nullopt; // lower-case hex
+    std::optional<qint64> size = std::nullopt;
 };
 
 // One file of a batch: where it comes from, where it goes, and what it must
@@ -25,9 +26,6 @@ struct TDownloadJob {
     QString url; // the request path
     QString destination;
     TExpectedHashes hashes = {};
-    // The file's length as its manifest entry gives it; none when it gives
-    // none.
-    std::optional<qint64> size = std::nullopt;
     // The request path of the file's chunk index on the same host and the
     // index's SHA-256 (lower-case hex), as its manifest entry names them;
     // empty: the file comes whole.

@@ -5,14 +5,17 @@
 #include "PartReceiver.h"
 #include "RetryPolicy.h"
 #include "platform/ConnectionLimit.h"
-#include "platform/Crc32.h"
 #include "platform/DurableFile.h"
+#include "platform/SharedFileReader.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
 #include "platform/TransferLoop.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+
+#include <system_error>
 
 namespace varnix {
 
@@ -24,15 +27,18 @@ namespace {
 // at every request.
 constexpr qint64 ResumeAtOnceAfter = 1024 * 1024;
 
-// Whether the finished part has the CRC-32 the file must have. Its SHA-256,
-// when known, was checked as it arrived and says more. A file received in one
-// answer is as the server sent it; one joined from a kept part and a later
-// answer is read again, as a join of two versions would show only here.
-bool HasExpectedCrc32(const QString &part, const PartFileReceiver &receiver, const TTransferOptions &options)
+// What a kept part's bytes hash to, so that the whole file can be checked
+// once the rest has arrived: its SHA-256 when known, which says more, else
+// its CRC-32. A file received in one answer is as the server sent it, but a
+// join of two versions of it would show only here. Runs on the disk's
+// thread: a large part would hold up every transfer while it is read.
+std::unique_ptr<TBodyVerification> HashOfKeptPart(const QString &destination, const TTransferOptions &options)
 {
-    if (!options.expectedCrc32 || options.sha256 || receiver.offset == 0)
-        return true;
-    return FileCrc32(part) == *options.expectedCrc32;
+    auto verification = std::make_unique<TBodyVerification>(
+        options.sha256, options.sha256 ? std::nullopt : options.expectedCrc32);
+    TSharedFileReader kept(PartFileName(destination));
+    verification->AddRest(kept);
+    return verification;
 }
 } // namespace
 
@@ -44,16 +50,22 @@ struct TFileDownload::TTry {
     std::optional<std::chrono::milliseconds> retryAfter = std::nullopt;
 };
 
-TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause)
+TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause,
+                                      std::optional<qint64> size)
 {
-    return {
-        .timeouts = timeouts, .retries = BatchRetries, .firstRetryPause = firstRetryPause, .resume = true};
+    return {.maxBytes = size ? -1 : UnsizedFileLimit,
+            .size = size,
+            .timeouts = timeouts,
+            .retries = BatchRetries,
+            .firstRetryPause = firstRetryPause,
+            .resume = size.has_value()};
 }
 
 // A try under way: its part and what receives into it.
 struct TFileDownload::TTryState {
     QFile part;
     TResumePoint resume;
+    std::shared_ptr<TBodyVerification> keptPartHash; // of a resumed part, when checked
     std::unique_ptr<PartFileReceiver> receiver;
 };
 
@@ -80,6 +92,17 @@ void TFileDownload::Start()
     {
         std::lock_guard guard(FEndLock);
         FStarted = true;
+    }
+    const QFileInfo destination(FDestination);
+    FPlace = {FOptions.folder, destination.fileName()};
+    int error = 0;
+    if (!FPlace.folder)
+        FPlace.folder = TFolderHandle::Open(destination.path(), error);
+    if (!FPlace.folder) {
+        Fail(QStringLiteral("Cannot create file \"%1\". %2")
+                 .arg(PartFileName(FDestination),
+                      QString::fromStdString(std::generic_category().message(error))));
+        return;
     }
     if (!transfer_loop::Available()) {
         Fail(SystemErrorText(InternetError::InternalError));
@@ -137,7 +160,7 @@ void TFileDownload::BeginTry()
 {
     FRetryTimer = 0;
     if (FStopRequested) {
-        RemovePart(FDestination);
+        RemovePart(FPlace);
         Fail(TransferStoppedText);
         return;
     }
@@ -147,17 +170,47 @@ void TFileDownload::BeginTry()
         FTry = std::make_unique<TTryState>();
         FTry->part.setFileName(PartFileName(FDestination));
         if (FOptions.resume && FPartMayExist)
-            FTry->resume = ResumePointOf(FDestination, FTry->part);
-        FTry->receiver = std::make_unique<PartFileReceiver>(
-            FDestination, FTry->part, FOptions, FTry->resume,
-            [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
-            [this](qint64 received) { SetReceived(received); });
+            FTry->resume = ResumePointOf(FPlace, FTry->part, FOptions.size);
     } catch (const std::exception &error) {
-        FTry.reset();
-        RemovePart(FDestination);
-        Fail(ErrorMessage(error));
+        FailTry(ErrorMessage(error));
         return;
     }
+    if (FTry->resume.offset == 0 || (!FOptions.sha256 && !FOptions.expectedCrc32)) {
+        SendRequest();
+        return;
+    }
+    RunOnDiskThread([this, destination = FDestination, options = FOptions] {
+        std::shared_ptr<TBodyVerification> hash;
+        QString failure;
+        try {
+            hash = HashOfKeptPart(destination, options);
+        } catch (const std::exception &error) {
+            failure = ErrorMessage(error);
+        }
+        transfer_loop::Post([this, hash, failure] {
+            if (!failure.isEmpty()) {
+                FailTry(failure);
+                return;
+            }
+            FTry->keptPartHash = hash;
+            SendRequest();
+        });
+    });
+}
+
+void TFileDownload::FailTry(const QString &text)
+{
+    FTry.reset();
+    RemovePart(FPlace);
+    Fail(text);
+}
+
+void TFileDownload::SendRequest()
+{
+    FTry->receiver = std::make_unique<PartFileReceiver>(
+        FPlace, FTry->part, FOptions, FTry->resume, std::move(FTry->keptPartHash),
+        [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
+        [this](qint64 received) { SetReceived(received); });
     HttpRequest request{FHost, FUrl, FOptions.agent, &FStopRequested, FOptions.timeouts};
     if (const TResumePoint &resume = FTry->resume; resume.offset > 0)
         request.headers = {"Range: bytes=" + QByteArray::number(resume.offset) + '-',
@@ -181,9 +234,9 @@ void TFileDownload::TryEnded(const HttpOutcome &outcome)
         // On its way into place under its real name; a kept identity has
         // nothing left to resume.
         if (receiver.resumable)
-            QFile::remove(PartIdentityFileName(FDestination));
+            FPlace.folder->Remove(PartIdentityFileName(FPlace.name));
     } else if (!keep) {
-        RemovePart(FDestination);
+        RemovePart(FPlace);
     } else if (receiver.InHand() >= FTry->resume.offset + ResumeAtOnceAfter) {
         result.outcome = TTry::Progressed;
     }
@@ -203,7 +256,7 @@ void TFileDownload::AfterTry(TTry result)
     if (!result.transient || FRetry == FOptions.retries || FStopRequested || FAbandoned) {
         // A stopped run leaves no part behind.
         if (FStopRequested) {
-            RemovePart(FDestination);
+            RemovePart(FPlace);
             result.text = TransferStoppedText;
         }
         Fail(result.text);
@@ -251,7 +304,7 @@ TFileDownload::TTry TFileDownload::Conclude(const HttpOutcome &outcome)
     if (receiver.expected >= 0 && receiver.InHand() != receiver.expected)
         return {TTry::Failed, QStringLiteral("Incomplete download"), true};
     part.close();
-    if (!receiver.Verified() || !HasExpectedCrc32(PartFileName(FDestination), receiver, FOptions))
+    if (!receiver.Verified())
         return {TTry::Failed, FailedVerificationText};
     return {TTry::Done};
 }
@@ -261,15 +314,15 @@ TFileDownload::TTry TFileDownload::Conclude(const HttpOutcome &outcome)
 void TFileDownload::PutInPlace()
 {
     FreeConnection();
-    const QString part = PartFileName(FDestination);
+    const QString part = PartFileName(FPlace.name);
     if (!FDurableWrite) {
-        Settled(RenameFile(part, FDestination));
+        Settled(FPlace.folder->Rename(part, FPlace.name));
         return;
     }
     // Handed over once its data is all written: a sync gathering files no
     // longer waits for it.
     FDurableWrite.reset();
-    ReplaceFileDurablyLater(part, FDestination, [this](int error) { Settled(error); });
+    ReplaceFileDurablyLater(FPlace.folder, part, FPlace.name, [this](int error) { Settled(error); });
 }
 
 void TFileDownload::Settled(int error)
@@ -278,7 +331,7 @@ void TFileDownload::Settled(int error)
         End();
         return;
     }
-    RemovePart(FDestination);
+    RemovePart(FPlace);
     SystemFailure(error);
     Fail(SystemErrorText(error));
 }
@@ -340,7 +393,7 @@ void TFileDownload::Poke()
     transfer_loop::Cancel(FRetryTimer);
     FRetryTimer = 0;
     if (FStopRequested) {
-        RemovePart(FDestination);
+        RemovePart(FPlace);
         Fail(TransferStoppedText);
         return;
     }

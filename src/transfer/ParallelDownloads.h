@@ -1,5 +1,7 @@
 #pragma once
+#include "PartFiles.h"
 #include "platform/DurableFile.h"
+#include "platform/FolderHandle.h"
 #include "platform/HttpGet.h"
 
 #include <QByteArray>
@@ -29,6 +31,15 @@ struct TTransferOptions {
     // A body announced or grown beyond this fails the transfer (-1: no
     // limit); keeps a document far larger than any manifest off the disk.
     qint64 maxBytes = -1;
+    // The file's length as its manifest entry gives it: an answer that
+    // announces another is refused before a byte is written, no more than
+    // this is ever written, and a kept part of another length is dropped.
+    std::optional<qint64> size = std::nullopt;
+    // The destination's folder as the owner opened it (a batch walks it from
+    // the program folder, TFolderHandle::OpenBelow): the part is made and
+    // put in place only in it. None: the worker opens the destination's
+    // folder as it stands when it starts.
+    std::shared_ptr<const TFolderHandle> folder = nullptr;
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
@@ -53,10 +64,13 @@ struct TTransferOptions {
     std::optional<QString> sha256 = std::nullopt;
 };
 
-// How the batch runs its files: retried and resumed.
+// How the batch runs its files: retried, and resumed where the manifest
+// gives the file's size. A file without one is taken up to UnsizedFileLimit
+// and a part of it is never kept: nothing says how long it may grow.
 inline constexpr int BatchRetries = 3;
-TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts,
-                                      std::chrono::milliseconds firstRetryPause);
+inline constexpr qint64 UnsizedFileLimit = qint64{4} * 1024 * 1024 * 1024;
+TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause,
+                                      std::optional<qint64> size = std::nullopt);
 
 // One HTTP GET of one file into place, run by the transfer loop
 // (platform/TransferLoop.h). The body is written beside the destination as
@@ -115,6 +129,8 @@ private:
     // Each runs on the loop's thread, but for Settled, and the end it
     // leads to, on the disk's.
     void BeginTry();
+    void SendRequest();
+    void FailTry(const QString &text);
     void TryEnded(const HttpOutcome &outcome);
     void AfterTry(TTry result);
     TTry Conclude(const HttpOutcome &outcome);
@@ -133,6 +149,7 @@ private:
     const QString FUrl;
     const QString FDestination;
     const TTransferOptions FOptions;
+    TFilePlace FPlace; // set by Start
     // While a durable run is under way: the disk's syncs then gather for its
     // file.
     std::optional<TDurableFileWrite> FDurableWrite;

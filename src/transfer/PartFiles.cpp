@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace varnix {
 
 namespace {
@@ -84,13 +87,19 @@ std::optional<TPartIdentity> ReadPartIdentity(const QString &destination)
     return identity;
 }
 
-bool WritePartIdentity(const QString &destination, const TPartIdentity &identity)
+bool WritePartIdentity(const TFilePlace &destination, const TPartIdentity &identity)
 {
-    QFile file(PartIdentityFileName(destination));
+    const QString name = PartIdentityFileName(destination.name);
     // Created anew, so that a link standing in its place is never written through.
-    QFile::remove(file.fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    destination.folder->Remove(name);
+    QFile file;
+    const int fd = destination.folder->OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0)
         return false;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QByteArray text = "length=" + QByteArray::number(identity.length) + "\netag=" + identity.etag +
                             "\nlast-modified=" + identity.lastModified + '\n';
     return file.write(text) == text.size();
@@ -100,6 +109,12 @@ void RemovePart(const QString &destination)
 {
     QFile::remove(PartFileName(destination));
     QFile::remove(PartIdentityFileName(destination));
+}
+
+void RemovePart(const TFilePlace &destination)
+{
+    destination.folder->Remove(PartFileName(destination.name));
+    destination.folder->Remove(PartIdentityFileName(destination.name));
 }
 
 void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations, const QDateTime &now)

@@ -1,10 +1,12 @@
 #pragma once
+#include "platform/FolderHandle.h"
 #include "platform/HttpGet.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace varnix {
@@ -15,6 +17,15 @@ namespace varnix {
 // "<destination>.download-part.id".
 QString PartFileName(const QString &destination);
 QString PartIdentityFileName(const QString &destination);
+
+// Where a download's file goes: its folder, open, and its name there. Its
+// part is made, renamed and removed only through that folder, so that a
+// link put in place of the folder meanwhile redirects nothing.
+struct TFilePlace {
+    std::shared_ptr<const TFolderHandle> folder;
+    QString name;
+    QString Path() const { return folder->FilePath(name); }
+};
 
 // What identifies the server's version of a file: the rest of a part may
 // only be asked for from that same version.
@@ -36,9 +47,10 @@ struct TPartIdentity {
 // does not read as one.
 std::optional<TPartIdentity> ReadPartIdentity(const QString &destination);
 // Writes the identity anew, never through a link; false when it could not.
-bool WritePartIdentity(const QString &destination, const TPartIdentity &identity);
+bool WritePartIdentity(const TFilePlace &destination, const TPartIdentity &identity);
 // Removes a destination's part and its identity.
 void RemovePart(const QString &destination);
+void RemovePart(const TFilePlace &destination);
 
 // How long a part waits for its download to be resumed.
 inline constexpr int PartLifetimeDays = 7;

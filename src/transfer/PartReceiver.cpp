@@ -7,26 +7,34 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace varnix {
 
-TResumePoint ResumePointOf(const QString &destination, QFile &part)
+TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::optional<qint64> size)
 {
-    const std::optional<TPartIdentity> identity = ReadPartIdentity(destination);
-    qint64 size = 0;
-    if (!identity || !OpenRegularFileForAppend(part, size))
-        return {};
-    if (size > 0 && size < identity->length)
-        return {size, *identity};
-    part.close();
+    const std::optional<TPartIdentity> identity = ReadPartIdentity(destination.Path());
+    qint64 kept = 0;
+    if (identity && (!size || identity->length == *size) &&
+        OpenRegularFileForAppend(*destination.folder, PartFileName(destination.name), part, kept)) {
+        if (kept > 0 && kept < identity->length)
+            return {kept, *identity};
+        part.close();
+    }
+    RemovePart(destination);
     return {};
 }
 
-PartFileReceiver::PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
-                                   const TResumePoint &resume, std::function<void(qint64, qint64)> onAnswered,
+PartFileReceiver::PartFileReceiver(const TFilePlace &destination, QFile &part,
+                                   const TTransferOptions &options, const TResumePoint &resume,
+                                   std::shared_ptr<TBodyVerification> keptPartHash,
+                                   std::function<void(qint64, qint64)> onAnswered,
                                    std::function<void(qint64)> onReceived)
     : FDestination(destination), FPart(part), FOptions(options), FResume(resume),
-      FOnAnswered(std::move(onAnswered)), FOnReceived(std::move(onReceived))
+      FKeptPartHash(std::move(keptPartHash)), FOnAnswered(std::move(onAnswered)),
+      FOnReceived(std::move(onReceived))
 {
     // A kept part stays resumable until an answer says otherwise.
     offset = resume.offset;
@@ -47,7 +55,9 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
         ReserveFor(expected - offset);
         FWritten = FWrittenBack = offset;
         FOnAnswered(offset, expected);
-        return HashKeptPart();
+        // The hash is of the whole file: the bytes kept from earlier come first.
+        FVerification = std::move(FKeptPartHash);
+        return true;
     }
     if (head.status != 200) {
         failure = QStringLiteral("HTTP %1").arg(head.status);
@@ -58,10 +68,29 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
     // or the server does not give ranges.
     offset = 0;
     resumable = false;
-    expected = head.contentLength;
+    if (!CheckSize(head))
+        return false;
+    expected = FOptions.size.value_or(head.contentLength);
     ReserveFor(expected);
     FOnAnswered(0, expected);
     return CheckWholeAnswer(head) && StartPart(head);
+}
+
+// Before the part is made: an answer that announces more than the file
+// may have, or another length than the manifest's, is no version of it.
+bool PartFileReceiver::CheckSize(const HttpResponseHead &head)
+{
+    if (FOptions.size && head.lengthPresent && head.contentLength != *FOptions.size) {
+        failure = QStringLiteral("The server announced %1 bytes for a file of %2 bytes.")
+                      .arg(QString::fromLatin1(head.Header("content-length")))
+                      .arg(*FOptions.size);
+        return false;
+    }
+    if (FOptions.maxBytes >= 0 && head.contentLength > FOptions.maxBytes) {
+        failure = TooLargeText();
+        return false;
+    }
+    return true;
 }
 
 // A small body needs no chunk-sized buffer, and freeing a chunk-sized one
@@ -69,22 +98,6 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
 void PartFileReceiver::ReserveFor(qint64 bodyLength)
 {
     FPending.reserve(bodyLength >= 0 ? std::min(bodyLength, qint64{ChunkSize}) : ChunkSize);
-}
-
-bool PartFileReceiver::HashKeptPart()
-{
-    if (!FOptions.sha256)
-        return true;
-    // The hash is of the whole file: the bytes kept from earlier come first.
-    try {
-        FVerification = std::make_unique<TBodyVerification>(FOptions.sha256);
-        TSharedFileReader kept(PartFileName(FDestination));
-        FVerification->AddRest(kept);
-        return true;
-    } catch (const std::exception &error) {
-        failure = ErrorMessage(error);
-        return false;
-    }
 }
 
 bool PartFileReceiver::ContinuesPart(const HttpResponseHead &head) const
@@ -103,10 +116,6 @@ bool PartFileReceiver::ContinuesPart(const HttpResponseHead &head) const
 
 bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
 {
-    if (FOptions.maxBytes >= 0 && head.contentLength > FOptions.maxBytes) {
-        failure = TooLargeText();
-        return false;
-    }
     if (FOptions.requireLength && !head.lengthPresent) {
         systemError = InternetError::HeaderNotFound;
         return false;
@@ -120,7 +129,7 @@ bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
         return false;
     // The system would refuse to replace it; that is the failure of the
     // move into place, known before anything is fetched.
-    if (IsReadOnlyFile(FDestination)) {
+    if (IsReadOnlyFile(FDestination.Path())) {
         systemError = EACCES;
         return false;
     }
@@ -129,22 +138,29 @@ bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
 
 bool PartFileReceiver::StartPart(const HttpResponseHead &head)
 {
-    // Created anew, never through a link standing in its place. A leftover
-    // part, or a link, is removed only when there is one: removing a name
-    // that is not there still locks the folder against every other file's
-    // creation and rename.
-    constexpr QIODevice::OpenMode NewPart = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
+    // Created anew in the folder opened for it, never through a link
+    // standing in its place. A leftover part, or a link, is removed only
+    // when there is one: removing a name that is not there still locks the
+    // folder against every other file's creation and rename.
+    constexpr int NewPart = O_WRONLY | O_CREAT | O_EXCL;
+    const QString name = PartFileName(FDestination.name);
     FPart.close();
-    FPart.setFileName(PartFileName(FDestination)); // a part opened for appending loses its name
-    if (!FPart.open(NewPart)) {
+    int fd = FDestination.folder->OpenFile(name, NewPart);
+    if (fd < 0 && errno == EEXIST) {
         RemovePart(FDestination);
-        FPart.open(NewPart);
+        fd = FDestination.folder->OpenFile(name, NewPart);
     }
-    if (!FPart.isOpen()) {
-        failure = QStringLiteral("Cannot create file \"%1\". %2").arg(FPart.fileName(), FPart.errorString());
+    const int error = errno;
+    if (fd < 0 ||
+        !FPart.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        failure = QStringLiteral("Cannot create file \"%1\". %2")
+                      .arg(PartFileName(FDestination.Path()),
+                           QString::fromStdString(std::generic_category().message(error)));
         return false;
     }
-    FVerification = std::make_unique<TBodyVerification>(FOptions.sha256);
+    FVerification = std::make_shared<TBodyVerification>(FOptions.sha256);
     if (const TPartIdentity identity = TPartIdentity::Of(head); FOptions.resume && identity.Resumable())
         FIdentityToKeep = identity;
     return true;
@@ -164,7 +180,8 @@ void PartFileReceiver::KeepIdentityForCut()
 
 bool PartFileReceiver::OnData(const char *data, qsizetype size)
 {
-    if (FOptions.maxBytes >= 0 && total + size > FOptions.maxBytes) {
+    const qint64 limit = FOptions.size.value_or(FOptions.maxBytes);
+    if (limit >= 0 && InHand() + size > limit) {
         failure = TooLargeText();
         return false;
     }
@@ -201,7 +218,10 @@ bool PartFileReceiver::WriteLast()
 
 QString PartFileReceiver::TooLargeText() const
 {
-    return QStringLiteral("The document is larger than %1 MiB.").arg(FOptions.maxBytes / (1024 * 1024));
+    if (FOptions.size)
+        return QStringLiteral("The server sent more than the file's %1 bytes.").arg(*FOptions.size);
+    return QStringLiteral("The server's answer is larger than %1 MiB.")
+        .arg(FOptions.maxBytes / (1024 * 1024));
 }
 
 } // namespace varnix

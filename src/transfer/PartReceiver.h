@@ -21,20 +21,23 @@ struct TResumePoint {
 };
 
 // Where a destination's try may start. A kept part is resumed when its
-// identity reads, it is a regular file and it is shorter than the file;
-// `part` is then open for appending.
-TResumePoint ResumePointOf(const QString &destination, QFile &part);
+// identity reads, it is a regular file and it is shorter than the file, of
+// the length `size` gives when given; `part` is then open for appending.
+// Any other kept part is removed.
+TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::optional<qint64> size);
 
 // Receives one response into a destination's part once it has passed the
 // status and length checks: a 200 starts the part anew; a 206 that
 // continues the part up to the end of the same version appends to it.
 class PartFileReceiver final : public HttpReceiver {
 public:
-    // `onAnswered` gets the bytes of the file in hand and its length once
-    // an answer is taken; `onReceived` the bytes in hand as they grow.
-    PartFileReceiver(const QString &destination, QFile &part, const TTransferOptions &options,
-                     const TResumePoint &resume, std::function<void(qint64, qint64)> onAnswered,
-                     std::function<void(qint64)> onReceived);
+    // `keptPartHash` has been fed a resumed part's bytes, when the file's
+    // hashes are checked. `onAnswered` gets the bytes of the file in hand
+    // and its length once an answer is taken; `onReceived` the bytes in
+    // hand as they grow.
+    PartFileReceiver(const TFilePlace &destination, QFile &part, const TTransferOptions &options,
+                     const TResumePoint &resume, std::shared_ptr<TBodyVerification> keptPartHash,
+                     std::function<void(qint64, qint64)> onAnswered, std::function<void(qint64)> onReceived);
 
     bool OnHeaders(const HttpResponseHead &head) override;
     bool OnData(const char *data, qsizetype size) override;
@@ -43,8 +46,8 @@ public:
     // wait a while for the disk before it goes into place.
     bool WriteLast();
 
-    // Whether the whole file, a resumed part's bytes first, has the SHA-256
-    // it must have; asked once, after the last write.
+    // Whether the whole file, a resumed part's bytes first, has the hashes
+    // it must have (TBodyVerification); asked once, after the last write.
     bool Verified() { return !FVerification || FVerification->Matches(); }
 
     // The bytes of the file in hand: the part's and this body's.
@@ -65,9 +68,9 @@ private:
     bool CheckWholeAnswer(const HttpResponseHead &head);
     bool StartPart(const HttpResponseHead &head);
     void ReserveFor(qint64 bodyLength);
-    bool HashKeptPart();
     bool WritePending();
     void KeepIdentityForCut();
+    bool CheckSize(const HttpResponseHead &head);
     QString TooLargeText() const;
 
     // The library hands over small pieces; the file is written in chunks
@@ -79,14 +82,15 @@ private:
     QByteArray FPending;
     qint64 FWritten = 0;
     qint64 FWrittenBack = 0;
-    const QString &FDestination;
+    const TFilePlace &FDestination;
     QFile &FPart;
     const TTransferOptions &FOptions;
     const TResumePoint &FResume;
     // The identity of a new part, kept beside it once its first bytes go to
     // the disk while more are to come: only a cut part is ever resumed.
     std::optional<TPartIdentity> FIdentityToKeep;
-    std::unique_ptr<TBodyVerification> FVerification; // of the part being written
+    std::shared_ptr<TBodyVerification> FKeptPartHash;
+    std::shared_ptr<TBodyVerification> FVerification; // of the part being written
     std::function<void(qint64, qint64)> FOnAnswered;
     std::function<void(qint64)> FOnReceived;
 };

@@ -25,7 +25,9 @@ const QByteArray OldDll = "old a.dll";
 
 QByteArray Catalogue(const QByteArray &content, bool withSha256 = true)
 {
-    const QByteArray sha256 = withSha256 ? " sha256=\"" + Sha256Of(content).toUtf8() + "\"" : QByteArray();
+    const QByteArray sha256 = withSha256 ? " sha256=\"" + Sha256Of(content).toUtf8() + "\" size=\"" +
+                                               QByteArray::number(content.size()) + "\""
+                                         : QByteArray();
     return "<C><Products><P language=\"en\" name=\"Tools\" info=\"\"><File save=\"a.dll\" hash=\"" +
            HashTextOf(content) + "\" url=\"/a.dll\"" + sha256 + "/></P></Products></C>";
 }
@@ -228,7 +230,8 @@ TEST_F(SignedManifests, ProductFilesNeverTakeTheUpdatersOwnNames)
     const QByteArray timestamps = "forged timestamps";
     const auto entry = [](const char *save, const char *url, const QByteArray &content) {
         return "<File save=\"" + QByteArray(save) + "\" hash=\"" + HashTextOf(content) + "\" url=\"" +
-               QByteArray(url) + "\" sha256=\"" + Sha256Of(content).toUtf8() + "\"/>";
+               QByteArray(url) + "\" sha256=\"" + Sha256Of(content).toUtf8() + "\" size=\"" +
+               QByteArray::number(content.size()) + "\"/>";
     };
     const QByteArray manifest =
         "<C><Products><P language=\"en\" name=\"Tools\" info=\"\">" +
@@ -266,7 +269,8 @@ TEST_F(SignedManifests, FileAddressesArePathsOnTheManifestsHost)
     const QByteArray stolen = "@" + elsewhere.Host().toUtf8() + "/a.dll";
     const auto entry = [&](const char *save, const QByteArray &url) {
         return "<File save=\"" + QByteArray(save) + "\" hash=\"" + HashTextOf(NewDll) + "\" url=\"" + url +
-               "\" sha256=\"" + Sha256Of(NewDll).toUtf8() + "\"/>";
+               "\" sha256=\"" + Sha256Of(NewDll).toUtf8() + "\" size=\"" + QByteArray::number(NewDll.size()) +
+               "\"/>";
     };
     ServeSignedCatalogue("<C><Products><P language=\"en\" name=\"Tools\" info=\"\">" +
                          entry("a.dll", stolen) + entry("b.dll", "/files/b c#1.dll") + "</P></Products></C>");
@@ -283,12 +287,15 @@ TEST_F(SignedManifests, FileAddressesArePathsOnTheManifestsHost)
         << BoxTexts().toStdString();
 }
 
-// Four bytes give any file the CRC-32 the manifest names; its sha256 still
-// keeps it out, and the old file stays.
+// Four bytes give any file of its length the CRC-32 the manifest names;
+// its sha256 still keeps it out, and the old file stays.
 TEST_F(SignedManifests, AFileWithTheRightCrc32ButOtherBytesIsNotPutInPlace)
 {
     ServeSignedCatalogue(Catalogue(NewDll));
-    servers.catalogue.Serve("/a.dll", Route::Ok(WithCrc32Of("MZ evil", NewDll)));
+    const QByteArray forged =
+        WithCrc32Of(QByteArray("MZ evil").leftJustified(NewDll.size() - 4, ' '), NewDll);
+    ASSERT_EQ(forged.size(), NewDll.size());
+    servers.catalogue.Serve("/a.dll", Route::Ok(forged));
     const auto form = servers.Open();
     Choose(*form, IndexOf(*form, Tools));
     QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
@@ -296,5 +303,42 @@ TEST_F(SignedManifests, AFileWithTheRightCrc32ButOtherBytesIsNotPutInPlace)
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("a.dll")), OldDll);
     EXPECT_TRUE(BoxTexts().contains(QLatin1String("a.dll: failed verification"))) << BoxTexts().toStdString();
     EXPECT_EQ(RowTexts(*form), QStringList{QStringLiteral("a.dll")});
+}
+
+// A server that lies about a file's length fills no disk: an announced
+// length other than the signed size is refused before a byte is written,
+// and a body that runs past it is cut off there. Neither leaves a part.
+TEST_F(SignedManifests, NoMoreThanTheSignedSizeIsEverWritten)
+{
+    const QByteArray flood = NewDll + QByteArray(3 * 1024 * 1024, 'x');
+    const struct {
+        const char *name;
+        Route route;
+        QString failure;
+    } cases[] = {
+        {"a terabyte announced", Route::Announcing(qint64{1} << 40, flood),
+         QStringLiteral("a.dll: The server announced 1099511627776 bytes for a file of %1 bytes.")
+             .arg(NewDll.size())},
+        {"announced short, more sent", Route::Announcing(3, flood),
+         QStringLiteral("a.dll: The server announced 3 bytes for a file of %1 bytes.").arg(NewDll.size())},
+        {"chunked, more sent", Route::Chunked(flood),
+         QStringLiteral("a.dll: The server sent more than the file's %1 bytes.").arg(NewDll.size())},
+        {"no length, more sent", Route::NoLength(flood),
+         QStringLiteral("a.dll: The server sent more than the file's %1 bytes.").arg(NewDll.size())},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ServeSignedCatalogue(Catalogue(NewDll));
+        servers.catalogue.Serve("/a.dll", entry.route);
+        const auto form = servers.Open();
+        servers.program.boxes.shown.clear();
+        Choose(*form, IndexOf(*form, Tools));
+        QTest::mouseClick(Controls(*form).btnLoad, Qt::LeftButton);
+
+        EXPECT_TRUE(BoxTexts().contains(entry.failure)) << BoxTexts().toStdString();
+        EXPECT_EQ(servers.program.ReadFile(QStringLiteral("a.dll")), OldDll);
+        EXPECT_FALSE(QFileInfo::exists(servers.program.PathOf(QStringLiteral("a.dll.download-part"))));
+        EXPECT_FALSE(QFileInfo::exists(servers.program.PathOf(QStringLiteral("a.dll.download-part.id"))));
+    }
 }
 } // namespace

@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                        test.ServeIndex(test::Route::Ok(index));
                    }},
         TFaultCase{"IndexLargerThanTheEntry",
-                   [](ChunkedDownloadTest &, TDownloadJob &job) { job.size = *job.size - 1; }},
+                   [](ChunkedDownloadTest &, TDownloadJob &job) { job.hashes.size = *job.hashes.size - 1; }},
         TFaultCase{"ChunkChangedOnServer",
                    [](ChunkedDownloadTest &test, TDownloadJob &) {
                        const quint32 length = test.ChangedChunk().length;

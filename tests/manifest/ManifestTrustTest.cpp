@@ -17,7 +17,7 @@ const QString Name = QStringLiteral("/updater.xml");
 QByteArray Catalogue(const QString &fileSha256 = Sha, const QString &helperSha256 = Sha)
 {
     const auto attribute = [](const QString &value) {
-        return value.isNull() ? QString() : QStringLiteral(" sha256=\"%1\"").arg(value);
+        return value.isNull() ? QString() : QStringLiteral(" sha256=\"%1\" size=\"1\"").arg(value);
     };
     return QStringLiteral("<Catalogue><Updater><E url=\"/u/updater.exe\" hash=\"1\"%1/></Updater>"
                           "<Products><P language=\"en\" name=\"A\" info=\"\">"
@@ -148,9 +148,9 @@ TEST_F(ManifestTrust, RefusesAReplayedOlderManifest)
                     .accepted);
 }
 
-TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
+TEST_F(ManifestTrust, WantsASha256AndASizeOnEveryFileEntryOfEachKind)
 {
-    const QString shaAttribute = QStringLiteral(" sha256=\"%1\"").arg(Sha);
+    const QString shaAttribute = QStringLiteral(" sha256=\"%1\" size=\"1\"").arg(Sha);
     const auto bot = [&](const QString &second) {
         return QStringLiteral(
                    "<R><PR0><PName Value=\"Q(ru)\"/><FILE SaveName=\"a\" Hash=\"1\" UrlName=\"a\"%1/></PR0>"
@@ -170,6 +170,7 @@ TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
         TManifestKind kind;
         QByteArray manifest;
         QString entry; // empty: accepted
+        const char *missing = "sha256";
     } cases[] = {
         {"catalogue, all present", TManifestKind::Catalogue, Catalogue(), {}},
         {"catalogue product file without", TManifestKind::Catalogue, Catalogue(QString()),
@@ -187,6 +188,14 @@ TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
         {"supplement edition without", TManifestKind::Supplement, supplement(QString()),
          QStringLiteral("<E save=\"q\">")},
         {"not XML: left to the readers", TManifestKind::Catalogue, "<Catalogue", {}},
+        {"bot file entry without size", TManifestKind::Bot, bot(QStringLiteral(" sha256=\"%1\"").arg(Sha)),
+         QStringLiteral("<FILE1 SaveName=\"{AppDir}/b\">"), "size"},
+        {"supplement size negative", TManifestKind::Supplement,
+         supplement(QStringLiteral(" sha256=\"%1\" size=\"-1\"").arg(Sha)), QStringLiteral("<E save=\"q\">"),
+         "size"},
+        {"supplement size not decimal", TManifestKind::Supplement,
+         supplement(QStringLiteral(" sha256=\"%1\" size=\"0x10\"").arg(Sha)),
+         QStringLiteral("<E save=\"q\">"), "size"},
     };
     const TManifestTrust trust(maker.PublicKeyLine(), timestamps);
     for (const auto &entry : cases) {
@@ -199,8 +208,8 @@ TEST_F(ManifestTrust, WantsASha256OnEveryFileEntryOfEachKind)
         if (!entry.entry.isEmpty()) {
             EXPECT_EQ(verdict.message,
                       QStringLiteral("The manifest /updater.xml is signed, but its file entry %1 has "
-                                     "no valid sha256. Nothing was listed or changed.")
-                          .arg(entry.entry));
+                                     "no valid %2. Nothing was listed or changed.")
+                          .arg(entry.entry, QString::fromLatin1(entry.missing)));
             EXPECT_EQ(TimestampText(), QStringLiteral("<none>"));
         }
     }

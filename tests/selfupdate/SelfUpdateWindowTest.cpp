@@ -40,6 +40,7 @@ struct Published {
     QByteArray hash;        // empty: no hash attribute
     QByteArray signature;   // empty: no signature attribute
     QByteArray sha256 = {}; // empty: no sha256 attribute
+    QByteArray size = {};   // empty: no size attribute
 
     static Published Of(const QByteArray &url, const QByteArray &content)
     {
@@ -54,6 +55,8 @@ struct Published {
             element += " signature=\"" + signature + "\"";
         if (!sha256.isEmpty())
             element += " sha256=\"" + sha256 + "\"";
+        if (!size.isEmpty())
+            element += " size=\"" + size + "\"";
         return element + "/>";
     }
 };
@@ -385,6 +388,7 @@ TEST_F(SelfUpdateWindow, WithTheMakersManifestKeyTheNewBuildMustHaveItsSha256)
     manifestKey = maker.PublicKeyLine();
     const auto withSha256 = [](Published file, const QByteArray &of) {
         file.sha256 = test::Sha256Of(of).toLatin1();
+        file.size = QByteArray::number(of.size());
         return file;
     };
     const Published helper = withSha256(Helper, Helper.content);

@@ -12,7 +12,8 @@ using varnix::test::Controls;
 
 // download_batch HOST LIST: runs one download batch in an offscreen window
 // of its own, as a product download does: each line of LIST
-// ("path<TAB>destination") is listed as a row and queued. Prints the
+// ("path<TAB>destination", optionally "<TAB>size" as a manifest gives it)
+// is listed as a row and queued. Prints the
 // batch's wall time in seconds; the exit code is 0 when nothing failed.
 // Tests kill it midway; the benchmark times it.
 namespace {
@@ -45,11 +46,14 @@ int main(int argc, char *argv[])
     varnix::TmainForm form(services);
     for (const QByteArray &line : list.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 2)
+        if (fields.size() != 2 && fields.size() != 3)
             continue;
         const QString destination = QString::fromUtf8(fields[1]);
         Controls(form).memFiles->addItem(QFileInfo(destination).fileName());
-        form.QueueDownload(arguments[1], QString::fromUtf8(fields[0]), destination);
+        varnix::TExpectedHashes expected;
+        if (fields.size() == 3)
+            expected.size = fields[2].toLongLong();
+        form.DownloadJobs.Add({arguments[1], QString::fromUtf8(fields[0]), destination, expected});
     }
     form.show();
     QElapsedTimer timer;

@@ -89,11 +89,11 @@ TEST_F(Fetch, DocumentModeDecodesTheTextAndLeavesNoTemporaryFile)
         {"larger than any manifest, announced",
          Route::Announcing(65 * MiB, "<a/>"),
          {},
-         FetchError + QStringLiteral(" (The document is larger than 64 MiB.)")},
+         FetchError + QStringLiteral(" (The server's answer is larger than 64 MiB.)")},
         {"larger than any manifest, not announced",
          Route::NoLength(QByteArray(65 * MiB, ' ')),
          {},
-         FetchError + QStringLiteral(" (The document is larger than 64 MiB.)")},
+         FetchError + QStringLiteral(" (The server's answer is larger than 64 MiB.)")},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -335,8 +335,9 @@ TEST_F(Batch, AFiveThousandFileBatchKeepsItsThreadCount)
     EXPECT_LE(most, 12);
 }
 
-// Killed while a file arrives, the batch leaves its part with what
-// identifies the server's version; the next run asks only for the rest.
+// Killed while a file whose size the manifest gives arrives, the batch
+// leaves its part with what identifies the server's version; the next run
+// asks only for the rest.
 TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)
 {
     QByteArray body(512 * 1024, Qt::Uninitialized);
@@ -348,8 +349,8 @@ TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)
     server.Serve("/big", slow);
     program.WriteFile(QStringLiteral("big"), "old");
     const QString part = program.PathOf(QStringLiteral("big.download-part"));
-    program.WriteFile(QStringLiteral("jobs.txt"),
-                      "/big\t" + program.PathOf(QStringLiteral("big")).toUtf8() + '\n');
+    program.WriteFile(QStringLiteral("jobs.txt"), "/big\t" + program.PathOf(QStringLiteral("big")).toUtf8() +
+                                                      '\t' + QByteArray::number(body.size()) + '\n');
 
     test::ChildProcess child;
     ASSERT_TRUE(child.Start(QStringLiteral(DOWNLOAD_BATCH),
@@ -364,7 +365,10 @@ TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)
     EXPECT_EQ(program.ReadFile(QStringLiteral("big")), "old");
 
     server.Serve("/big", Route::Ranges(body, "\"v1\""));
-    form.QueueDownload(server.Host(), QStringLiteral("/big"), program.PathOf(QStringLiteral("big")));
+    form.DownloadJobs.Add({server.Host(),
+                           QStringLiteral("/big"),
+                           program.PathOf(QStringLiteral("big")),
+                           {.size = body.size()}});
     EXPECT_TRUE(form.RunDownloadBatch());
     EXPECT_EQ(program.ReadFile(QStringLiteral("big")), body);
     EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + QByteArray::number(kept) + '-');

@@ -12,8 +12,7 @@ TEST(DownloadJobs, AQueuedJobKeepsWhatItsFileMustBeAndWhyItIsRefused)
     jobs.Add({QStringLiteral("127.0.0.1:8080"),
               QStringLiteral("/files/a b.dll"),
               QStringLiteral("/opt/app/Plugins/a b.dll"),
-              {0x1234u, QStringLiteral("ab")},
-              300});
+              {0x1234u, QStringLiteral("ab"), 300}});
     jobs.Refuse({QStringLiteral("host"), QStringLiteral("/x"), QStringLiteral("/opt/x")},
                 QStringLiteral("no"));
     ASSERT_EQ(jobs.size(), 2);
@@ -21,7 +20,7 @@ TEST(DownloadJobs, AQueuedJobKeepsWhatItsFileMustBeAndWhyItIsRefused)
     EXPECT_EQ(queued.url, QStringLiteral("/files/a b.dll"));
     EXPECT_EQ(queued.hashes.crc32, 0x1234u);
     EXPECT_EQ(queued.hashes.sha256, QStringLiteral("ab"));
-    EXPECT_EQ(queued.size, 300);
+    EXPECT_EQ(queued.hashes.size, 300);
     EXPECT_EQ(queued.refusal, std::nullopt);
     EXPECT_EQ(jobs.Jobs()[1].refusal, QStringLiteral("no"));
 }

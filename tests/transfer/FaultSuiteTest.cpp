@@ -111,8 +111,9 @@ const FaultRow Rows[] = {
     {"SlowButSteadyManifest", Where::Manifest, SlowButSteady, Down::None, {}, "Status: update is available"},
     {"HugeManifestWithoutLength", Where::Manifest, HugeWithoutLength},
     {"FiveGigabytesAnnouncedManifest", Where::Manifest, FiveGigabytes},
+    // A file without a size in its manifest is taken up to 4 GiB only.
     {"FiveGigabytesAnnouncedFile", Where::File, FiveGigabytes, Down::None,
-     FileFailed(QStringLiteral("Incomplete download")), nullptr, OldB, AllTries},
+     FileFailed(QStringLiteral("The server's answer is larger than 4096 MiB."))},
     {"RedirectLoopManifest", Where::Manifest, ManifestLoop, Down::None, {}, nullptr, OldB, MaxRedirects + 1},
     {"RedirectLoopFile", Where::File, FileLoop, Down::None, FileFailed(RedirectFailed), nullptr, OldB,
      MaxRedirects + 1},

@@ -2,6 +2,7 @@
 #include "manifest/Utils.h"
 #include "platform/ConnectionLimit.h"
 #include "platform/CurlLibrary.h"
+#include "platform/FolderHandle.h"
 #include "platform/TransferLoop.h"
 #include "transfer/PartFiles.h"
 
@@ -133,6 +134,72 @@ TEST_F(FileDownload, FollowsRedirectsOverPlainHttpOnly)
         EXPECT_EQ(Download(entry.path, Destination()), entry.error);
         EXPECT_EQ(QFile::exists(Destination()), entry.error.isEmpty());
     }
+}
+
+// A manifest's address is only ever a path on its own host: nothing in it
+// can name another host, port or user.
+TEST_F(FileDownload, AnAddressCanNeverLeadToAnotherHost)
+{
+    LoopbackHttpServer other;
+    other.ServeUnlisted(Route::Ok("from the other server"));
+    const QByteArray otherAddress = "127.0.0.1:" + QByteArray::number(other.Port());
+    server.ServeUnlisted(Route::Ok("from the manifest's host"));
+    const struct {
+        QByteArray url;
+        QString error;
+        QByteArray pathAsked; // of the manifest's host; empty: none
+    } cases[] = {
+        {"@" + otherAddress + "/x", QStringLiteral("System Error.  Code: 12005."), {}},
+        {"//" + otherAddress + "/x", {}, "//" + otherAddress + "/x"},
+        {"/@" + otherAddress + "/x", {}, "/@" + otherAddress + "/x"},
+        {"/a b#c", {}, "/a%20b%23c"},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.url.constData());
+        QFile::remove(Destination());
+        const std::size_t asked = server.Requests().size();
+        EXPECT_TRUE(Download(entry.url, Destination()).startsWith(entry.error));
+        EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? "from the manifest's host" : "<missing>");
+        ASSERT_EQ(server.Requests().size(), asked + (entry.pathAsked.isEmpty() ? 0 : 1));
+        if (!entry.pathAsked.isEmpty()) {
+            EXPECT_EQ(server.Requests().back().path, entry.pathAsked);
+        }
+    }
+    EXPECT_TRUE(other.Requests().empty());
+}
+
+// A download goes on in the folder it was started in: a link that another
+// program puts in that folder's place while the file arrives leads none of
+// it, its part, the part's identity or its rename, anywhere else.
+TEST_F(FileDownload, AFolderSwappedForALinkDuringADownloadTakesNothingOutside)
+{
+    QTemporaryDir program;
+    QTemporaryDir outside;
+    const QString folder = program.filePath(QStringLiteral("Scripts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray body = Pattern(400000);
+    Route slow = Route::Ranges(body, "\"v1\"");
+    slow.dripBytes = 16384;
+    slow.dripIntervalMs = 20;
+    server.Serve("/file", slow);
+    TTransferOptions options = BatchTransferOptions({2000ms, 2000ms}, 1ms, body.size());
+    int error = 0;
+    options.folder = TFolderHandle::OpenBelow(program.path(), folder, error);
+    ASSERT_TRUE(options.folder);
+    TFileDownload worker(server.Host(), QStringLiteral("/file"), folder + QStringLiteral("/file.bin"),
+                         options);
+    worker.Start();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!QFile::exists(folder + QStringLiteral("/file.bin.download-part")) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(QDir(program.path()).rename(QStringLiteral("Scripts"), QStringLiteral("Scripts.old")));
+    ASSERT_TRUE(QFile::link(outside.path(), folder));
+    worker.WaitUntilEnded();
+
+    EXPECT_EQ(worker.ErrorText, QString());
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_EQ(ReadAll(program.filePath(QStringLiteral("Scripts.old/file.bin"))), body);
 }
 
 TEST_F(FileDownload, ReportsProgressOnlyOnceHeadersArrive)

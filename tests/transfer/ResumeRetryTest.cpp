@@ -365,3 +365,97 @@ TEST_F(ResumeAndRetry, OnlyAPartCutOffByTheNetworkStays)
     }
 }
 } // namespace
+
+namespace {
+// The length a manifest gives a file bounds what is kept of it: a part of
+// another length is dropped, and a file without one is taken up to a limit
+// only, its parts never kept.
+TEST_F(ResumeAndRetry, TheManifestsSizeBoundsWhatIsWrittenAndKept)
+{
+    const QByteArray body = Pattern(300000);
+    const QByteArray identity = "length=300000\netag=" + ETag + "\nlast-modified=\n";
+    const QStringList whole{QStringLiteral("file.bin")};
+    const QStringList part{QStringLiteral("file.bin.download-part"),
+                           QStringLiteral("file.bin.download-part.id")};
+    const struct {
+        const char *name;
+        std::optional<qint64> size;
+        QByteArray part; // with `identity`, left by an earlier run; empty: none
+        QByteArray identity;
+        Route route;
+        QString error;
+        QByteArray range; // of the first request
+        QStringList left;
+    } cases[] = {
+        {"a part of the file",
+         300000,
+         body.left(1000),
+         identity,
+         Route::Ranges(body, ETag),
+         {},
+         "bytes=1000-",
+         whole},
+        {"a part of a longer file",
+         300000,
+         body.left(1000),
+         "length=600000\netag=" + ETag,
+         Route::Ranges(body, ETag),
+         {},
+         {},
+         whole},
+        {"a part longer than its file",
+         300000,
+         body + "more",
+         identity,
+         Route::Ranges(body, ETag),
+         {},
+         {},
+         whole},
+        {"sized, cut off",
+         300000,
+         {},
+         {},
+         CutAt(Route::Ranges(body, ETag), 1000),
+         QStringLiteral("Incomplete download"),
+         {},
+         part},
+        {"unsized, cut off",
+         std::nullopt,
+         {},
+         {},
+         CutAt(Route::Ranges(body, ETag), 1000),
+         QStringLiteral("Incomplete download"),
+         {},
+         {}},
+        {"unsized, more than the limit announced",
+         std::nullopt,
+         {},
+         {},
+         Route::Announcing(UnsizedFileLimit + 1, "small"),
+         QStringLiteral("The server's answer is larger than 4096 MiB."),
+         {},
+         {}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QFile::remove(Destination());
+        RemovePart(Destination());
+        if (!entry.part.isEmpty()) {
+            WriteAll(PartFileName(Destination()), entry.part);
+            WriteAll(PartIdentityFileName(Destination()), entry.identity);
+        }
+        server.Serve("/file", entry.route);
+        const std::size_t before = server.Requests().size();
+
+        EXPECT_EQ(Download("/file", Destination(), BatchTransferOptions({2000ms, 2000ms}, 1ms, entry.size)),
+                  entry.error);
+        const auto requests = RequestsFrom(before);
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].Header("Range"), entry.range);
+        EXPECT_EQ(FilesInFolder(), entry.left);
+        if (entry.error.isEmpty()) {
+            EXPECT_EQ(ReadAll(Destination()), body);
+        }
+    }
+}
+} // namespace

@@ -83,8 +83,8 @@ TEST(SharedSync, ASyncWaitsOutTheGatherAndChangesMadeMeanwhileJoinIt)
     EXPECT_GE(syncs.starts[1] - syncs.starts[0], Gather - milliseconds(1));
 }
 
-// A sync gathers only until every change on its way has asked for its
-// sync: with nothing more to come, as after a batch's last file, it starts
+// A sync gathers only until every change on its way is made: with nothing
+// more to come, as after a batch's last file, it starts
 // at once.
 TEST(SharedSync, ASyncStartsOnceNoChangeIsOnItsWay)
 {
@@ -96,9 +96,8 @@ TEST(SharedSync, ASyncStartsOnceNoChangeIsOnItsWay)
     EXPECT_EQ(syncs.shared.SyncAfterChange(place), 1);
     std::thread gathering([&] { EXPECT_EQ(syncs.shared.SyncAfterChange(place), 2); });
     std::this_thread::sleep_for(milliseconds(200)); // the second sync is gathering
-    EXPECT_EQ(last->SyncAfterChange(place), 2);     // joins the gathering sync, which starts now
+    last.reset();                                   // the last change is made: the gathering sync starts now
     gathering.join();
-    last.reset();
     EXPECT_EQ(syncs.shared.SyncAfterChange(place), 3); // nothing on its way
     ASSERT_EQ(syncs.starts.size(), 3U);
     EXPECT_LT(syncs.starts[2] - syncs.starts[0], Gather / 2);
