@@ -8,6 +8,7 @@
 #include "chunks/ChunkStore.h"
 #include "platform/Crc32.h"
 #include "platform/DurableFile.h"
+#include "platform/FolderHandle.h"
 #include "platform/Sha256.h"
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
@@ -320,14 +321,26 @@ void TChunkedDownload::Conclude()
         Finish(ErrorMessage(error));
         return;
     }
+    // Put in place through the folder the batch opened, so that a link
+    // made meanwhile in place of a folder redirects nothing.
+    int error = 0;
+    const std::shared_ptr<const TFolderHandle> folder =
+        FOptions.folder ? FOptions.folder : TFolderHandle::Open(QFileInfo(FJob.destination).path(), error);
+    if (!folder) {
+        Finish(SystemErrorText(error));
+        return;
+    }
+    const QString part = QFileInfo(FPart).fileName();
+    const QString name = QFileInfo(FJob.destination).fileName();
     if (!FDurableWrite) {
-        const int error = RenameFile(FPart, FJob.destination);
+        error = folder->Rename(part, name);
         Finish(error ? SystemErrorText(error) : QString());
         return;
     }
     FDurableWrite.reset();
-    ReplaceFileDurablyLater(FPart, FJob.destination,
-                            [this](int error) { Finish(error ? SystemErrorText(error) : QString()); });
+    ReplaceFileDurablyLater(folder, part, name, [this](int renameError) {
+        Finish(renameError ? SystemErrorText(renameError) : QString());
+    });
 }
 
 // The first failure ends the other transfers; the run ends once none is left.

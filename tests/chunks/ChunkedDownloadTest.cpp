@@ -78,8 +78,7 @@ public:
         return {server.Host(),
                 QStringLiteral("/file.bin"),
                 Destination(),
-                {std::nullopt, Sha256Of(FNew)},
-                FNew.size(),
+                {std::nullopt, Sha256Of(FNew), FNew.size()},
                 (QStringLiteral("/store/") + FIndexName).toStdString(),
                 FIndexSha256.toStdString()};
     }
@@ -231,8 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
                        index[index.size() - 1] = char(index[index.size() - 1] ^ 1);
                        test.ServeIndex(test::Route::Ok(index));
                    }},
+        // A signed index that names one byte more than the entry's size.
         TFaultCase{"IndexLargerThanTheEntry",
-                   [](ChunkedDownloadTest &, TDownloadJob &job) { job.hashes.size = *job.hashes.size - 1; }},
+                   [](ChunkedDownloadTest &test, TDownloadJob &job) {
+                       TChunkIndex index = ReadChunkIndex(test.StoredIndex(), qint64(1) << 40);
+                       index.size += 1;
+                       index.chunks.back().length += 1;
+                       const QByteArray stored = WriteChunkIndex(index);
+                       job.chunkIndexSha256 = Sha256Of(stored).toStdString();
+                       test.ServeIndex(test::Route::Ok(stored));
+                   }},
         TFaultCase{"ChunkChangedOnServer",
                    [](ChunkedDownloadTest &test, TDownloadJob &) {
                        const quint32 length = test.ChangedChunk().length;

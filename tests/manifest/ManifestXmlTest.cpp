@@ -135,7 +135,7 @@ TEST(ReadFileEntry, ReadsEachFormatsAttributesAndLeavesMissingOnesOut)
 
     const TDownloadJob job =
         EntryJob(bot, QStringLiteral("host"), QStringLiteral("/u"), QStringLiteral("/p/a"));
-    EXPECT_EQ(job.size, 12);
+    EXPECT_EQ(job.hashes.size, 12);
     EXPECT_EQ(job.chunkIndex, "/c/a.idx");
     EXPECT_EQ(job.chunkIndexSha256, "cd");
     EXPECT_EQ(job.hashes.crc32, 7u);
