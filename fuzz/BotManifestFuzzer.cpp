@@ -1,6 +1,5 @@
 #include "FuzzInput.h"
 #include "manifest/BotManifests.h"
-#include "manifest/ManifestXml.h"
 #include "platform/TError.h"
 
 // Reads a document both as a bot manifest and as a supplement.
@@ -8,18 +7,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = varnix::EscapeNewsTabs(FuzzText(data, size));
     try {
-        const pugi::xml_document manifest = varnix::ParseManifest(text);
-        if (const pugi::xml_node entry = varnix::FindProductEntry(manifest, varnix::BotProductKey)) {
-            for (const pugi::xml_node child : varnix::ChildElements(entry)) {
-                if (varnix::IsNewsElement(child))
-                    varnix::RequiredAttribute(child, "Value");
-                else if (varnix::IsFileEntry(child))
-                    if (const auto path = varnix::BotFileLocalPath(child))
+        const varnix::TBotManifest manifest = varnix::ReadBotManifest(text);
+        if (const varnix::TBotProduct *entry = varnix::FindProductEntry(manifest, varnix::BotProductKey)) {
+            for (const varnix::TBotChild &child : entry->children) {
+                if (child.kind == varnix::TBotChild::News)
+                    child.NewsText();
+                else if (child.kind == varnix::TBotChild::File)
+                    if (const auto path = varnix::BotFileLocalPath(child.file))
                         varnix::BotCheckRole(*path);
             }
         }
-        if (const pugi::xml_node edition = varnix::FindSupplementEdition(manifest, QStringLiteral("en")))
-            varnix::EditionLocalPath(edition);
+        const varnix::TSupplement supplement = varnix::ReadSupplement(text);
+        if (const varnix::TFileEntry *edition =
+                varnix::FindSupplementEdition(supplement, QStringLiteral("en")))
+            varnix::EditionLocalPath(*edition);
     } catch (const varnix::TError &) {
     }
     return 0;

@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = FuzzText(data, size);
     RequireInsideCurrentFolder(varnix::ManifestLocalPath(text));
-    pugi::xml_document document;
-    auto entry = document.append_child("FILE");
-    entry.append_attribute("SaveName").set_value(text.toUtf8().constData());
-    entry.append_attribute("save").set_value(text.toUtf8().constData());
+    varnix::TFileEntry entry;
+    entry.format = &varnix::BotEntryFormat;
+    entry.savePath = text;
     RequireInsideCurrentFolder(varnix::BotFileLocalPath(entry));
     return 0;
 }
