@@ -36,8 +36,10 @@ show_refused_tampering() {
   cp "$chunk" "$run/published-readme.zst"
   cp "$manifest" "$run/published-updater.xml"
   echo "A file of \"Dungeon Runner\" is changed on the server after it was published, whole and in its chunk store:"
-  printf 'Not what the maker published.\n' >"$served"
-  printf 'Not what the maker published.\n' >"$chunk"
+  # As long as the published file, so that only its content gives it away.
+  head -c "$(stat -c %s "$served")" < <(yes 'Not what the maker published.') >"$run/changed-readme.txt"
+  cp "$run/changed-readme.txt" "$served"
+  cp "$run/changed-readme.txt" "$chunk"
   set +e
   output=$("${sync[@]}" update "Dungeon Runner" 2>&1)
   status=$?
