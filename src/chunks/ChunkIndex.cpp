@@ -89,4 +89,9 @@ TChunkIndex ReadChunkIndex(QByteArrayView stored, qint64 largestSize)
     return index;
 }
 
+qint64 LargestStoredIndex(qint64 fileSize, qint64 shortestChunk)
+{
+    return HeaderSize + EntrySize * (fileSize / shortestChunk + 1);
+}
+
 } // namespace varnix

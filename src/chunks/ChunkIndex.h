@@ -39,4 +39,8 @@ QByteArray WriteChunkIndex(const TChunkIndex &index);
 // it against the bytes that are there.
 TChunkIndex ReadChunkIndex(QByteArrayView stored, qint64 largestSize);
 
+// The most bytes a stored index of a file of `fileSize` can take when no
+// chunk is shorter than `shortestChunk`: more is refused unread.
+qint64 LargestStoredIndex(qint64 fileSize, qint64 shortestChunk);
+
 } // namespace varnix

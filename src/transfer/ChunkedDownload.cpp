@@ -28,9 +28,6 @@ namespace {
 // files at once leave the loop a few hundred transfers to wait for their
 // connections.
 constexpr qsizetype ChunksInFlight = 16;
-// The head and one entry of a stored index (ChunkIndex.h).
-constexpr qint64 IndexHeadBytes = 48;
-constexpr qint64 IndexEntryBytes = 36;
 // No chunk is cut shorter than this, whatever the index says.
 constexpr qint64 ShortestChunk = 64;
 
@@ -187,7 +184,7 @@ void TChunkedDownload::FetchIndex()
         return;
     }
     // The most an index of a file of the entry's size can take.
-    const qint64 limit = IndexHeadBytes + IndexEntryBytes * (*FJob.hashes.size / ShortestChunk + 1);
+    const qint64 limit = LargestStoredIndex(*FJob.hashes.size, ShortestChunk);
     FIndexBody = std::make_unique<TBody>(limit, FFetched);
     HttpRequest request{FJob.host, *path, FOptions.agent, &FHalt, FOptions.timeouts};
     StartHttpGet(request, *FIndexBody, [this](const HttpOutcome &outcome) { IndexArrived(outcome); });
