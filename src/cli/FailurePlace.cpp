@@ -68,13 +68,18 @@ std::optional<QString> AskHost(const TServedDocument &document, std::chrono::sec
             .arg(document.role, document.host, proxy, reason);
     }
     if (receiver.status >= 400)
-        return QStringLiteral("%1 host %2 answered HTTP %3 for %4")
-            .arg(document.role, document.host)
-            .arg(receiver.status)
-            .arg(UrlOf(document));
+        return HttpFailurePlace(document, receiver.status);
     return std::nullopt;
 }
 } // namespace
+
+QString HttpFailurePlace(const TServedDocument &document, int status)
+{
+    return QStringLiteral("%1 host %2 answered HTTP %3 for %4")
+        .arg(document.role, document.host)
+        .arg(status)
+        .arg(UrlOf(document));
+}
 
 QStringList FailurePlaces(const QString &failure, const std::vector<TServedDocument> &documents,
                           std::chrono::seconds timeout)

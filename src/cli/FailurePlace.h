@@ -25,4 +25,8 @@ struct TServedDocument {
 QStringList FailurePlaces(const QString &failure, const std::vector<TServedDocument> &documents,
                           std::chrono::seconds timeout);
 
+// The place of a document its host refused with an HTTP `status`, e.g.
+//   catalogue host 127.0.0.1:8080 answered HTTP 404 for http://127.0.0.1:8080/a.lua
+QString HttpFailurePlace(const TServedDocument &document, int status);
+
 } // namespace varnix

@@ -379,8 +379,13 @@ void TSync::Say(const QString &error)
         return;
     // The window's text names neither host nor reason; a terminal user
     // needs both.
-    const QStringList places =
-        FailurePlaces(error, FDocuments, std::chrono::seconds(FOptions.timeoutSeconds));
+    QStringList places;
+    for (const TTerminalFlowView::TRefusedFile &file : FView.TakeRefusedFiles()) {
+        const QString role =
+            file.host == FFlow.hosts.catalogue ? QStringLiteral("catalogue") : QStringLiteral("bot");
+        places << HttpFailurePlace({role, file.host, file.path}, file.status);
+    }
+    places << FailurePlaces(error, FDocuments, std::chrono::seconds(FOptions.timeoutSeconds));
     const QString text = places.isEmpty() ? error : error + u'\n' + places.join(u'\n');
     FReport.Error(text);
     FErrors << text;

@@ -10,6 +10,9 @@
 
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace varnix {
 
@@ -23,6 +26,14 @@ QString FileOutcome(const QString &failure)
     if (failure.isEmpty())
         return QStringLiteral("downloaded");
     return failure == TransferStoppedText ? QStringLiteral("stopped") : QStringLiteral("failed");
+}
+
+// The status of a failure that is only the host's refusal, e.g. "HTTP 404".
+std::optional<int> RefusingStatus(const QString &failure)
+{
+    static const QRegularExpression Refusal(QStringLiteral("^HTTP (\\d{3})$"));
+    const QRegularExpressionMatch match = Refusal.match(failure);
+    return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
 }
 } // namespace
 
@@ -48,6 +59,7 @@ void TTerminalFlowView::SetDownloading(bool downloading)
     FSources = {};
     FBatchSources = {};
     FFailedFiles.clear();
+    FRefusedFiles.clear();
 }
 
 void TTerminalFlowView::ShowStatus(const QString &text)
@@ -75,14 +87,17 @@ void TTerminalFlowView::ShowFileSources(const QString &, const TByteSources &sou
     FSources += sources;
 }
 
-void TTerminalFlowView::ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure)
+void TTerminalFlowView::ShowFileEnded(const TDownloadJob &job, qint64 bytes, const QString &failure)
 {
+    const QString listName = JobFileName(job.destination);
     FMeter.FileEnded(bytes);
     if (failure.isEmpty()) {
         ++FDownloaded;
         FDownloadedBytes += bytes;
     } else {
         FFailedFiles << listName;
+        if (const std::optional<int> status = RefusingStatus(failure))
+            FRefusedFiles.push_back({job.host, job.url, *status});
     }
     const TByteSources sources = std::exchange(FFileSources, {});
     if (FReport.Json()) {

@@ -20,6 +20,12 @@ public:
         QString name;
         int tag;
     };
+    // A file of a batch that its host refused with an HTTP status.
+    struct TRefusedFile {
+        QString host;
+        QString path;
+        int status;
+    };
 
     explicit TTerminalFlowView(TSyncReport &report);
 
@@ -41,6 +47,9 @@ public:
     // Where the last batch's bytes came from.
     const TByteSources &Sources() const { return FSources; }
     const QStringList &FailedFiles() const { return FFailedFiles; }
+    // The files refused since the last call: the window's text names only
+    // their status, a terminal user also needs their address.
+    std::vector<TRefusedFile> TakeRefusedFiles() { return std::exchange(FRefusedFiles, {}); }
 
     void SetCommandsEnabled(bool) override {}
     void SetDownloadEnabled(bool) override {}
@@ -60,7 +69,7 @@ public:
     void ClearRowProgress() override {}
     void RepaintRows() override {}
     void ShowBatchBytes(qint64 received, qint64 awaited) override;
-    void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) override;
+    void ShowFileEnded(const TDownloadJob &job, qint64 bytes, const QString &failure) override;
     void ShowBatchSources(const TByteSources &sources) override { FBatchSources = sources; }
     void ShowFileSources(const QString &, const TByteSources &sources) override;
     void ClearProducts() override { FProducts.clear(); }
@@ -84,6 +93,7 @@ private:
     TByteSources FFileSources;  // of the file that ends next
     TByteSources FBatchSources; // of the running batch
     QStringList FFailedFiles;
+    std::vector<TRefusedFile> FRefusedFiles;
     TBatchMeter FMeter;
 };
 

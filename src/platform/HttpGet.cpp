@@ -311,10 +311,13 @@ HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
     if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
         return {};
     HttpOutcome failure = FailureOf(InternetErrorOf(code), transfer);
-    // The system's words where the system failed (thread-safe, unlike
-    // strerror), else the library's.
+    // The system's words where a connection was refused (thread-safe,
+    // unlike strerror), else the library's, which name the system's reason
+    // of a broken one. The error number is asked only then: a handle used
+    // again keeps the number of its earlier failure.
     long systemErrorNumber = 0;
-    Curl()->easyGetinfo(transfer.curl, CURLINFO_OS_ERRNO, &systemErrorNumber);
+    if (code == CURLE_COULDNT_CONNECT)
+        Curl()->easyGetinfo(transfer.curl, CURLINFO_OS_ERRNO, &systemErrorNumber);
     failure.reason =
         systemErrorNumber != 0
             ? QString::fromStdString(std::generic_category().message(static_cast<int>(systemErrorNumber)))

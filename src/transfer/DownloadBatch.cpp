@@ -181,7 +181,7 @@ void TDownloadBatch::Reap(TSlot &slot)
     FEndedSources += sources;
     const QString error = slot.worker->ErrorText();
     FView.ShowFileSources(slot.name, sources);
-    FView.ShowFileEnded(slot.name, received, error);
+    FView.ShowFileEnded(*slot.job, received, error);
     if (!error.isEmpty()) {
         Fail(slot.name, error);
     } else {
@@ -240,7 +240,7 @@ bool TDownloadBatch::SkipJob(const TDownloadJob &job, std::shared_ptr<const TFol
     if (!reason)
         return false;
     const QString name = JobFileName(job.destination);
-    FView.ShowFileEnded(name, 0, *reason);
+    FView.ShowFileEnded(job, 0, *reason);
     Fail(name, *reason);
     ++FFinished;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 #include "ByteSources.h"
+#include "DownloadJobs.h"
 
 #include <QString>
 
@@ -58,9 +59,10 @@ public:
     // ended and running transfers, and those the running ones still await
     // (-1 while one of them has announced no size).
     virtual void ShowBatchBytes(qint64 received, qint64 awaited) = 0;
-    // A file of a batch has ended: the bytes it received, and why it failed
+    // A file of a batch has ended: its job, whose list name is
+    // JobFileName(job.destination), the bytes it received, and why it failed
     // (empty when it is in place).
-    virtual void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) = 0;
+    virtual void ShowFileEnded(const TDownloadJob &job, qint64 bytes, const QString &failure) = 0;
     // Where the bytes came from: those of the running batch, just before
     // ShowBatchBytes, and those of a file, just before ShowFileEnded.
     virtual void ShowBatchSources(const TByteSources &) {}

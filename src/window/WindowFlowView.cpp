@@ -95,7 +95,7 @@ void TmainForm::RepaintRows() { ui->memFiles->viewport()->update(); }
 // failure box its failed files.
 void TmainForm::ShowBatchBytes(qint64, qint64) {}
 
-void TmainForm::ShowFileEnded(const QString &, qint64, const QString &) {}
+void TmainForm::ShowFileEnded(const TDownloadJob &, qint64, const QString &) {}
 
 void TmainForm::ClearProducts() { ui->cbSelectProduct->clear(); }
 

@@ -193,7 +193,7 @@ private:
     void ClearRowProgress() override;
     void RepaintRows() override;
     void ShowBatchBytes(qint64 received, qint64 awaited) override;
-    void ShowFileEnded(const QString &listName, qint64 bytes, const QString &failure) override;
+    void ShowFileEnded(const TDownloadJob &job, qint64 bytes, const QString &failure) override;
     void ClearProducts() override;
     void AddProduct(const QString &name, int tag) override;
     void ShowMessage(const TFlowMessage &message) override;

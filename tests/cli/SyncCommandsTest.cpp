@@ -257,9 +257,11 @@ TEST_F(SyncProducts, AFileTheServerDoesNotHaveIsNamedAndItsOldCopyStays)
     const SyncResult result =
         sync.Run({QStringLiteral("update"), QStringLiteral("Harvest"), QStringLiteral("--json")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errors,
-              QStringLiteral(
-                  "Harvest: downloading 2 file(s).\nb.lua: HTTP 404\nHarvest is not up to date: b.lua\n"));
+    // The window's text names only the status; the terminal adds the address.
+    EXPECT_EQ(result.errors, QStringLiteral("Harvest: downloading 2 file(s).\nb.lua: HTTP 404\n"
+                                            "catalogue host %1 answered HTTP 404 for http://%1/h/b.lua\n"
+                                            "Harvest is not up to date: b.lua\n")
+                                 .arg(servers.catalogue.Host()));
     EXPECT_EQ(Read("Scripts/b.lua"), "old b");
     EXPECT_EQ(Read("Scripts/c.lua"), "c");
     EXPECT_TRUE(PartFilesBelow(servers.program.Folder()).isEmpty());

@@ -37,7 +37,7 @@ public:
     void ClearRowProgress() override {}
     void RepaintRows() override {}
     void ShowBatchBytes(qint64, qint64) override {}
-    void ShowFileEnded(const QString &, qint64, const QString &) override {}
+    void ShowFileEnded(const TDownloadJob &, qint64, const QString &) override {}
     void ShowFileSources(const QString &listName, const TByteSources &sources) override
     {
         fileSources[listName] = sources;
