@@ -1,21 +1,32 @@
 #include "ChunkAssembler.h"
 
 #include "ChunkCompression.h"
+#include "platform/FolderHandle.h"
+#include "platform/SystemErrors.h"
 #include "platform/TError.h"
 
 #include <QDir>
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace varnix {
 
-TChunkAssembler::TChunkAssembler(const QString &partPath, const TChunkIndex &index, const TChunkPlan &plan)
-    : FIndex(index), FPlan(plan), FPart(partPath)
+TChunkAssembler::TChunkAssembler(const TFolderHandle &folder, const QString &partName,
+                                 const TChunkIndex &index, const TChunkPlan &plan)
+    : FIndex(index), FPlan(plan), FPartPath(folder.FilePath(partName))
 {
-    const QIODevice::OpenMode mode =
-        plan.keepPart ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Truncate;
-    if (!FPart.open(mode) || (!plan.keepPart && !FPart.resize(index.size)))
-        RaiseFileError(FPart);
+    const int descriptor = folder.OpenFile(partName, O_RDWR | O_CREAT | (plan.keepPart ? 0 : O_TRUNC));
+    if (descriptor < 0)
+        RaiseFileError(FPartPath, SystemErrorDescription(errno));
+    if (!FPart.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        RaiseFileError(FPartPath, FPart.errorString());
+    }
+    if (!plan.keepPart && !FPart.resize(index.size))
+        RaiseFileError(FPartPath, FPart.errorString());
     for (qsizetype i = 0; i < index.chunks.size(); ++i) {
         if (plan.keepPart && plan.held[i])
             FAssembled += index.chunks[i].length;
@@ -77,7 +88,7 @@ void TChunkAssembler::AddFetched(const TChunkHash &hash, QByteArrayView stored)
 void TChunkAssembler::Finish()
 {
     if (!FPart.flush())
-        RaiseFileError(FPart);
+        RaiseFileError(FPartPath, FPart.errorString());
 }
 
 void TChunkAssembler::Place(const TChunkHash &hash, QByteArrayView plain)
@@ -85,14 +96,14 @@ void TChunkAssembler::Place(const TChunkHash &hash, QByteArrayView plain)
     for (const qsizetype position : FMissing.take(hash)) {
         const TChunkEntry &chunk = FIndex.chunks[position];
         if (!FPart.seek(chunk.offset) || FPart.write(plain.data(), plain.size()) != plain.size())
-            RaiseFileError(FPart);
+            RaiseFileError(FPartPath, FPart.errorString());
         FAssembled += chunk.length;
     }
 }
 
-void TChunkAssembler::RaiseFileError(const QFile &file) const
+void TChunkAssembler::RaiseFileError(const QString &path, const QString &reason)
 {
-    throw TError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    throw TError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace varnix

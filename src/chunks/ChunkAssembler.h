@@ -4,6 +4,10 @@
 #include <QFile>
 
 namespace varnix {
+class TFolderHandle;
+}
+
+namespace varnix {
 
 // Writes the new file of an index into its part file from the chunks the
 // plan found on this machine and those fetched, each in its place, in any
@@ -13,10 +17,12 @@ namespace varnix {
 // it into place once IsComplete().
 class TChunkAssembler {
 public:
-    // Opens the part file: kept as it is when the plan keeps it, otherwise
-    // made empty and sized to the new file. Raises TError naming the part.
-    // The index and the plan are kept by reference: they outlive it.
-    TChunkAssembler(const QString &partPath, const TChunkIndex &index, const TChunkPlan &plan);
+    // Opens the part file `partName` in `folder`, never through a link: kept
+    // as it is when the plan keeps it, otherwise made empty and sized to the
+    // new file. Raises TError naming the part. The index and the plan are
+    // kept by reference: they outlive it.
+    TChunkAssembler(const TFolderHandle &folder, const QString &partName, const TChunkIndex &index,
+                    const TChunkPlan &plan);
 
     // Copies every chunk the plan found in a local file into its places. A
     // chunk whose bytes there no longer have its hash (the file changed
@@ -42,10 +48,11 @@ public:
 
 private:
     void Place(const TChunkHash &hash, QByteArrayView plain);
-    [[noreturn]] void RaiseFileError(const QFile &file) const;
+    [[noreturn]] static void RaiseFileError(const QString &path, const QString &reason);
 
     const TChunkIndex &FIndex;
     const TChunkPlan &FPlan;
+    const QString FPartPath; // for messages
     QFile FPart;
     // The chunks not yet in place, with the positions in the index that
     // each still fills.

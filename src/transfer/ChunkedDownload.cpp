@@ -226,19 +226,29 @@ void TChunkedDownload::IndexArrived(const HttpOutcome &outcome)
 void TChunkedDownload::Assemble()
 {
     try {
+        // The part is made and put in place through the folder the batch
+        // opened, so that a link made meanwhile in place of a folder
+        // redirects nothing.
+        int error = 0;
+        FFolder = FOptions.folder ? FOptions.folder
+                                  : TFolderHandle::Open(QFileInfo(FJob.destination).path(), error);
+        if (!FFolder)
+            throw TError(SystemErrorText(error));
         // Nothing put in place of the part is written through: only a
         // regular file of ours is kept.
-        const QFileInfo part(FPart);
-        if (part.isSymLink() || (part.exists() && !part.isFile()))
-            QFile::remove(FPart);
+        const QString part = QFileInfo(FPart).fileName();
+        struct stat status {};
+        if (FFolder->Status(part, status) == 0 && !S_ISREG(status.st_mode))
+            FFolder->Remove(part);
         // A part of the whole file's download no longer continues from here.
         // Removing a name that is not there still holds up the folder's
         // other creations and renames, so only one that is there goes.
-        if (const QString identity = PartIdentityFileName(FJob.destination); QFileInfo::exists(identity))
-            QFile::remove(identity);
+        if (const QString identity = QFileInfo(PartIdentityFileName(FJob.destination)).fileName();
+            FFolder->Status(identity, status) == 0)
+            FFolder->Remove(identity);
         TAssembly &assembly = *FAssembly;
         assembly.plan = PlanChunks(assembly.index, FPart, {FJob.destination});
-        assembly.assembler = std::make_unique<TChunkAssembler>(FPart, assembly.index, assembly.plan);
+        assembly.assembler = std::make_unique<TChunkAssembler>(*FFolder, part, assembly.index, assembly.plan);
         assembly.assembler->CopyReused();
         assembly.toFetch = assembly.assembler->ChunksToFetch();
         FAssembled = assembly.assembler->AssembledBytes();
@@ -318,24 +328,15 @@ void TChunkedDownload::Conclude()
         Finish(ErrorMessage(error));
         return;
     }
-    // Put in place through the folder the batch opened, so that a link
-    // made meanwhile in place of a folder redirects nothing.
-    int error = 0;
-    const std::shared_ptr<const TFolderHandle> folder =
-        FOptions.folder ? FOptions.folder : TFolderHandle::Open(QFileInfo(FJob.destination).path(), error);
-    if (!folder) {
-        Finish(SystemErrorText(error));
-        return;
-    }
     const QString part = QFileInfo(FPart).fileName();
     const QString name = QFileInfo(FJob.destination).fileName();
     if (!FDurableWrite) {
-        error = folder->Rename(part, name);
+        const int error = FFolder->Rename(part, name);
         Finish(error ? SystemErrorText(error) : QString());
         return;
     }
     FDurableWrite.reset();
-    ReplaceFileDurablyLater(folder, part, name, [this](int renameError) {
+    ReplaceFileDurablyLater(FFolder, part, name, [this](int renameError) {
         Finish(renameError ? SystemErrorText(renameError) : QString());
     });
 }

@@ -76,6 +76,8 @@ private:
     const TDownloadJob FJob;
     const TTransferOptions FOptions;
     const QString FPart;
+    // The part's folder, opened when the assembly starts.
+    std::shared_ptr<const TFolderHandle> FFolder;
     QString FIndexPath; // the index's request path, encoded
     std::optional<TDurableFileWrite> FDurableWrite;
     // The loop's own, or the pool's while it assembles.

@@ -2,8 +2,12 @@
 #include "chunks/ChunkAssembler.h"
 #include "chunks/ChunkCompression.h"
 #include "chunks/ChunkStore.h"
+#include "platform/FolderHandle.h"
 #include "platform/TError.h"
 #include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,13 @@ protected:
     }
     QString Store() const { return FServer.PathOf(QStringLiteral("store")); }
     QString Old() const { return FLocal.PathOf(QStringLiteral("file.bin")); }
-    QString Part() const { return FLocal.PathOf(QStringLiteral("file.bin.download-part")); }
+    static inline const QString PartName = QStringLiteral("file.bin.download-part");
+    QString Part() const { return FLocal.PathOf(PartName); }
+    std::shared_ptr<const TFolderHandle> LocalFolder() const
+    {
+        int error = 0;
+        return TFolderHandle::Open(FLocal.Folder(), error);
+    }
     QByteArray Stored(const TChunkHash &hash) const
     {
         return FServer.ReadFile(QStringLiteral("store/") + ChunkName(hash));
@@ -35,7 +45,7 @@ protected:
     qint64 Update()
     {
         FPlan = PlanChunks(FIndex, Part(), {Old()});
-        TChunkAssembler assembler(Part(), FIndex, FPlan);
+        TChunkAssembler assembler(*LocalFolder(), PartName, FIndex, FPlan);
         assembler.CopyReused();
         qint64 fetched = 0;
         for (const TChunkEntry &chunk : assembler.ChunksToFetch()) {
@@ -109,7 +119,7 @@ TEST_F(ChunkUpdateTest, RefusesAChunkTheIndexDoesNotName)
 {
     Publish(test::TextBytes(5, 300000));
     FPlan = PlanChunks(FIndex, Part(), {Old()});
-    TChunkAssembler assembler(Part(), FIndex, FPlan);
+    TChunkAssembler assembler(*LocalFolder(), PartName, FIndex, FPlan);
     const QList<TChunkEntry> missing = assembler.ChunksToFetch();
     ASSERT_GE(missing.size(), 2);
     const TChunkHash first = missing[0].hash;
@@ -134,7 +144,7 @@ TEST_F(ChunkUpdateTest, ASeedThatChangedSincePlanningIsFetchedInstead)
     EXPECT_EQ(FPlan.reusedBytes, FOld.size());
     FLocal.WriteFile(QStringLiteral("file.bin"),
                      QByteArray(FOld).replace(100000, 1000, QByteArray(1000, 'z')));
-    TChunkAssembler assembler(Part(), FIndex, FPlan);
+    TChunkAssembler assembler(*LocalFolder(), PartName, FIndex, FPlan);
     assembler.CopyReused();
     const QList<TChunkEntry> missing = assembler.ChunksToFetch();
     ASSERT_GE(missing.size(), 1);
@@ -143,4 +153,30 @@ TEST_F(ChunkUpdateTest, ASeedThatChangedSincePlanningIsFetchedInstead)
         assembler.AddFetched(chunk.hash, Stored(chunk.hash));
     assembler.Finish();
     EXPECT_EQ(FLocal.ReadFile(QStringLiteral("file.bin.download-part")), FOld);
+}
+
+// A link put in place of the folder once it is open redirects no write.
+TEST_F(ChunkUpdateTest, ThePartIsWrittenInTheFolderOpenedThoughALinkTakesItsPlace)
+{
+    Publish(test::TextBytes(6, 200000));
+    const std::shared_ptr<const TFolderHandle> folder = LocalFolder();
+    ASSERT_TRUE(folder);
+    const test::TestFolder elsewhere;
+    const QString moved = FLocal.Folder() + QStringLiteral(".moved");
+    ASSERT_TRUE(QDir().rename(FLocal.Folder(), moved));
+    ASSERT_TRUE(QFile::link(elsewhere.Folder(), FLocal.Folder()));
+    FPlan = PlanChunks(FIndex, Part(), {});
+    {
+        TChunkAssembler assembler(*folder, PartName, FIndex, FPlan);
+        for (const TChunkEntry &chunk : assembler.ChunksToFetch())
+            assembler.AddFetched(chunk.hash, Stored(chunk.hash));
+        assembler.Finish();
+    }
+    EXPECT_EQ(QDir(elsewhere.Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QFile part(moved + u'/' + PartName);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(part.readAll(), test::TextBytes(6, 200000));
+    // The temporary folder goes back, so that it is removed with the test.
+    QFile::remove(FLocal.Folder());
+    QDir().rename(moved, FLocal.Folder());
 }
