@@ -138,10 +138,11 @@ bool FetchVerifiedFile(const TFlow &flow, const TSelfUpdateSetting &setting, con
     if (!path)
         throw TError(QStringLiteral("The update's address \"%1\" is not a path on the server.").arg(url));
     QString unused;
-    // Its sha256, which a signed catalogue gives every file, is checked as
-    // it arrives.
-    if (flow.fetch.FetchDocument(flow.hosts.catalogue, *path, target, unused, EntryHashes(entry).sha256) <=
-            0 ||
+    // Its sha256 and size, which a signed catalogue gives every file, are
+    // checked as it arrives.
+    const TExpectedHashes hashes = EntryHashes(entry);
+    if (flow.fetch.FetchDocument(flow.hosts.catalogue, *path, target, unused,
+                                 {.sha256 = hashes.sha256, .size = hashes.size}) <= 0 ||
         !QFileInfo(target).isFile())
         return false;
     if (!SameTextAscii(FileHashText(target), entry.Hash()))

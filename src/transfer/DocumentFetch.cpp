@@ -57,10 +57,10 @@ QString StatusReason(int status)
 } // namespace
 
 int TDocumentFetch::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
-                                  QString &Text, const std::optional<QString> &sha256)
+                                  QString &Text, const TExpectedHashes &expected)
 {
     Text.clear();
-    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination, sha256);
+    return Destination.isEmpty() ? FetchText(Host, Path, Text) : FetchFile(Host, Path, Destination, expected);
 }
 
 int TDocumentFetch::FetchText(const QString &Host, const QString &Path, QString &Text)
@@ -118,11 +118,16 @@ bool TDocumentFetch::FetchQuietly(const QString &Host, const QString &Path, QByt
 }
 
 int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QString &Destination,
-                              const std::optional<QString> &sha256)
+                              const TExpectedHashes &file)
 {
-    TFileDownload worker(
-        Host, Path, Destination,
-        {.agent = FileModeAgent, .requireLength = true, .timeouts = FSettings.timeouts, .sha256 = sha256});
+    // Without a size, as an old manifest gives none, the length the server
+    // announces must fit 32 bits.
+    TFileDownload worker(Host, Path, Destination,
+                         {.agent = FileModeAgent,
+                          .requireLength = true,
+                          .size = file.size,
+                          .timeouts = FSettings.timeouts,
+                          .sha256 = file.sha256});
     bool announced = false;
     qint64 shown = 0;
     RunWorker(FView, worker, [&] {

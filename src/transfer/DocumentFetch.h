@@ -1,4 +1,5 @@
 #pragma once
+#include "DownloadJobs.h"
 #include "TransferSettings.h"
 
 #include <QByteArray>
@@ -22,10 +23,11 @@ public:
 
     // Document mode (empty Destination): Text := the decoded document and
     // the result is its length. File mode: the file is downloaded into
-    // place and the result is its size; a `sha256` given, it must have that
-    // SHA-256 to be put in place. 0 means failure.
+    // place and the result is its size; it must have the SHA-256 and the
+    // size `expected` gives to be put in place, and no more than that size
+    // is ever written. 0 means failure.
     int FetchDocument(const QString &Host, const QString &Path, const QString &Destination, QString &Text,
-                      const std::optional<QString> &sha256 = std::nullopt);
+                      const TExpectedHashes &expected = {});
 
     // Error boxes of file mode; they explain a status or a missing length.
     int QueryHttpStatus(const TFileDownload &request);
@@ -47,7 +49,7 @@ private:
     int FetchText(const QString &Host, const QString &Path, QString &Text);
     bool FetchQuietly(const QString &Host, const QString &Path, QByteArray &bytes, QString &error);
     int FetchFile(const QString &Host, const QString &Path, const QString &Destination,
-                  const std::optional<QString> &sha256);
+                  const TExpectedHashes &file);
     void ShowTransferErrorBox(const QString &reason, const QString &detail);
 
     TFlowView &FView;

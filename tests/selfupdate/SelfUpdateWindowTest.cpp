@@ -395,6 +395,8 @@ TEST_F(SelfUpdateWindow, WithTheMakersManifestKeyTheNewBuildMustHaveItsSha256)
     const Published build = withSha256(Build, Build.content);
     Published forged = withSha256(Build, Build.content);
     forged.content = test::WithCrc32Of("MZ evil", Build.content);
+    Published longer = build;
+    longer.content += QByteArray(300 * 1024, 'x');
     struct Case {
         const char *name;
         std::vector<Published> files;
@@ -403,6 +405,7 @@ TEST_F(SelfUpdateWindow, WithTheMakersManifestKeyTheNewBuildMustHaveItsSha256)
     };
     const Case cases[] = {
         {"build with the CRC-32 but not the bytes", {helper, forged}, {BuildFailed}, 1},
+        {"build longer than its entry's size", {helper, longer}, {BuildFailed}, 1},
         {"build without sha256: the catalogue is refused", {helper, Build}, {}, 0},
     };
     for (const Case &c : cases) {
