@@ -60,30 +60,44 @@ TEST(PublishCommand, EveryProgramSaysItsVersion)
     }
 }
 
-TEST(PublishCommand, AKeyWithAPasswordIsNotWaitedForWithoutATerminal)
+// A key with a password, as minisign makes it: without a terminal the
+// password comes only from --password-file, and a wrong one writes nothing.
+TEST(PublishCommand, AKeyWithAPasswordSignsOnlyWithThePasswordFromItsFile)
 {
     QTemporaryDir folder;
-    const test::MinisignKey maker;
-    // The key data as minisign writes it for a key with a password: its
-    // derivation named "Sc" where a key without one has two zero bytes.
-    QByteArrayList lines = ReadFile(maker.SecretKeyFile()).split('\n');
-    QByteArray data = QByteArray::fromBase64(lines[1]);
-    data.replace(2, 2, "Sc");
-    lines[1] = data.toBase64();
-    const QString key = folder.filePath(QStringLiteral("maker.key"));
-    WriteFile(key, lines.join('\n'));
+    const test::MinisignKey maker("maker's secret");
+    ASSERT_FALSE(maker.PublicKeyLine().isEmpty());
+    const QString key = maker.SecretKeyFile();
     WriteFile(folder.filePath(QStringLiteral("release/a.dll")), "a");
+    const QString release = folder.filePath(QStringLiteral("release"));
     const QString manifest = folder.filePath(QStringLiteral("updater.xml"));
+    const auto publish = [&](const QByteArray &password) {
+        QStringList arguments{QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--sign"),
+                              key};
+        if (!password.isNull()) {
+            WriteFile(folder.filePath(QStringLiteral("password")), password);
+            arguments << QStringLiteral("--password-file") << folder.filePath(QStringLiteral("password"));
+        }
+        return Publish(arguments << release << manifest);
+    };
 
-    const ProgramRun asked =
-        Publish({QStringLiteral("--product"), QStringLiteral("A"), QStringLiteral("--sign"), key,
-                 folder.filePath(QStringLiteral("release")), manifest});
+    const ProgramRun asked = publish({});
     EXPECT_EQ(asked.exitCode, 1);
     EXPECT_EQ(asked.errors,
               QStringLiteral("varnix-publish: The key %1 has a password and there is no terminal "
                              "to ask for it; give it with --password-file.\n")
                   .arg(key));
+    const ProgramRun wrong = publish("another\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(wrong.errors.contains(QStringLiteral("minisign did not sign the manifest with the key")))
+        << qPrintable(wrong.errors);
     EXPECT_FALSE(QFileInfo::exists(manifest));
+
+    ASSERT_EQ(publish("maker's secret\n").exitCode, 0);
+    EXPECT_EQ(Publish({QStringLiteral("verify"), QStringLiteral("--public-key"), maker.PublicKeyLine(),
+                       release, manifest})
+                  .exitCode,
+              0);
 }
 
 TEST(PublishCommand, VerifyChecksTheSignatureWithThePublicKey)

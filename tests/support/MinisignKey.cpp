@@ -16,11 +16,12 @@ QByteArray ReadAll(const QString &path)
 }
 } // namespace
 
-bool RunMinisign(const QStringList &arguments)
+bool RunMinisign(const QStringList &arguments, const QByteArray &input)
 {
     QProcess minisign;
     minisign.setProcessChannelMode(QProcess::MergedChannels);
     minisign.start(QStringLiteral("minisign"), arguments);
+    minisign.write(input);
     minisign.closeWriteChannel();
     const bool ran = minisign.waitForFinished(30000);
     const QByteArray output = minisign.readAll();
@@ -31,11 +32,16 @@ bool RunMinisign(const QStringList &arguments)
     return false;
 }
 
-MinisignKey::MinisignKey()
+MinisignKey::MinisignKey(const QByteArray &password)
 {
     const QString publicFile = FFolder.filePath(QStringLiteral("minisign.pub"));
-    if (!RunMinisign({QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-p"), publicFile,
-                      QStringLiteral("-s"), SecretKeyFile()}))
+    QStringList arguments{QStringLiteral("-G"), QStringLiteral("-p"), publicFile, QStringLiteral("-s"),
+                          SecretKeyFile()};
+    // Without a terminal, minisign reads the password and its repetition
+    // from its input.
+    if (password.isEmpty())
+        arguments << QStringLiteral("-W");
+    if (!RunMinisign(arguments, password.isEmpty() ? QByteArray() : password + '\n' + password + '\n'))
         return;
     // The file's second line is the key; the first is an untrusted comment.
     FPublicLine = QString::fromLatin1(ReadAll(publicFile).split('\n').value(1).trimmed());

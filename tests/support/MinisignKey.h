@@ -7,13 +7,14 @@
 
 namespace varnix::test {
 
-// A key pair made by Debian's minisign for one test (no password), and real
-// signatures made with it by the same tool.
+// A key pair made by Debian's minisign for one test, and real signatures
+// made with it by the same tool. Without a password unless one is given;
+// only the maker's tool signs with a key that has one.
 class MinisignKey {
 public:
     enum class Kind { Prehashed, Legacy };
 
-    MinisignKey();
+    explicit MinisignKey(const QByteArray &password = {});
     // The public key's base64 line ("RW…"); empty when minisign failed.
     const QString &PublicKeyLine() const { return FPublicLine; }
     QString SecretKeyFile() const { return FFolder.filePath(QStringLiteral("minisign.key")); }
@@ -44,6 +45,6 @@ QString ManifestComment(const QString &requestPath, const QString &kind, qint64 
                         std::optional<qint64> expires = {});
 
 // Runs minisign with the arguments to its end; whether it succeeded.
-bool RunMinisign(const QStringList &arguments);
+bool RunMinisign(const QStringList &arguments, const QByteArray &input = {});
 
 } // namespace varnix::test
