@@ -11,7 +11,7 @@ namespace varnix {
 
 const QString InstanceLockName = QStringLiteral("{6B0E8D52-3C1F-4A7B-9E25-7D41C0A9F3B8}");
 
-bool AnotherCopyRuns(SingleInstance &instance, MessageBoxes &boxes, const QString &programFile)
+bool AnotherCopyRuns(TSingleInstance &instance, TMessageBoxes &boxes, const QString &programFile)
 {
     if (instance.Acquire())
         return false;
@@ -24,8 +24,8 @@ bool AnotherCopyRuns(SingleInstance &instance, MessageBoxes &boxes, const QStrin
 
 int RunUpdater(QApplication &application)
 {
-    SingleInstance instance(InstanceLockName);
-    const AppServices services = AppServices::ForThisProcess();
+    TSingleInstance instance(InstanceLockName);
+    const TAppServices services = TAppServices::ForThisProcess();
     if (AnotherCopyRuns(instance, *services.boxes, services.programFile))
         return 0;
     TmainForm form(services, TmainForm::ServerRequests::AfterFirstPaint);

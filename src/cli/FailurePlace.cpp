@@ -22,9 +22,9 @@ std::optional<int> NumberAfter(const QString &text, const QString &pattern)
 }
 
 // Stops the transfer once the head of the answer is there.
-class THeadReceiver final : public HttpReceiver {
+class THeadReceiver final : public THttpReceiver {
 public:
-    bool OnHeaders(const HttpResponseHead &head) override
+    bool OnHeaders(const THttpResponseHead &head) override
     {
         status = head.status;
         return false;
@@ -35,13 +35,13 @@ public:
 
 // One request on the transfer loop, waited for here: the command has
 // nothing else to do meanwhile.
-HttpOutcome AskOnLoop(const HttpRequest &request, HttpReceiver &receiver)
+THttpOutcome AskOnLoop(const THttpRequest &request, THttpReceiver &receiver)
 {
     if (!transfer_loop::Available())
         return {InternetError::InternalError};
-    std::promise<HttpOutcome> ended;
+    std::promise<THttpOutcome> ended;
     transfer_loop::Post([&] {
-        StartHttpGet(request, receiver, [&](const HttpOutcome &outcome) { ended.set_value(outcome); });
+        StartHttpGet(request, receiver, [&](const THttpOutcome &outcome) { ended.set_value(outcome); });
     });
     return ended.get_future().get();
 }
@@ -57,7 +57,7 @@ std::optional<QString> AskHost(const TServedDocument &document, std::chrono::sec
 {
     const std::chrono::milliseconds limit = std::min<std::chrono::milliseconds>(timeout, LongestAsk);
     THeadReceiver receiver;
-    const HttpOutcome outcome =
+    const THttpOutcome outcome =
         AskOnLoop({document.host, document.path, "VarnixUpdater", nullptr, {limit, limit}}, receiver);
     if (outcome.systemError != 0) {
         const QString proxy =

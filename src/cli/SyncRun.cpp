@@ -62,7 +62,7 @@ public:
         : FOptions(options), FReport(report), FView(report),
           FFetch(FView, SettingsOf(options)), FFlow{FView,
                                                     FFetch,
-                                                    ServerHosts::FromBuildAndEnvironment(),
+                                                    TServerHosts::FromBuildAndEnvironment(),
                                                     BuiltInManifestKey(),
                                                     SettingsOf(options),
                                                     &FReadManifests,

@@ -12,7 +12,7 @@ const std::array<QString, UiLanguageCount> LanguageDisplayNames = {
     QStringLiteral("中文"), QStringLiteral("한국어")};
 
 namespace {
-struct TextRow {
+struct TTextRow {
     const char16_t *english;
     const char16_t *portuguese;
     const char16_t *spanish;
@@ -20,7 +20,7 @@ struct TextRow {
     const char16_t *korean;
 };
 
-constexpr TextRow TextTable[] = {
+constexpr TTextRow TextTable[] = {
 #include "UiLanguageTable.inc"
 };
 } // namespace
@@ -39,7 +39,7 @@ QString PickByLanguage(const QString &english, const QString &portuguese, const 
 
 QString Localize(const QString &text)
 {
-    for (const TextRow &row : TextTable) {
+    for (const TTextRow &row : TextTable) {
         if (text == QStringView(row.english))
             return PickByLanguage(QString::fromUtf16(row.english), QString::fromUtf16(row.portuguese),
                                   QString::fromUtf16(row.spanish), QString::fromUtf16(row.chinese),

@@ -6,15 +6,15 @@
 namespace varnix {
 
 namespace {
-struct Limits {
+struct TLimits {
     std::mutex lock;
     int perHost = 2; // the platform default until start-up raises it
     QHash<QString, int> inUse;
 };
 
-Limits &State()
+TLimits &State()
 {
-    static Limits limits;
+    static TLimits limits;
     return limits;
 }
 } // namespace

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 // A finished transfer's handle waits here for the next transfer, which
 // then needs no new one; the loop keeps the open connections.
-class IdleHandles {
+class TIdleHandles {
 public:
     CURL *Take(const TCurlLibrary &library)
     {
@@ -51,9 +51,9 @@ private:
 
 // Used on the loop's thread only; never destroyed, as the loop runs until
 // the process ends.
-IdleHandles &Handles()
+TIdleHandles &Handles()
 {
-    static auto *handles = new IdleHandles;
+    static auto *handles = new TIdleHandles;
     return *handles;
 }
 
@@ -69,23 +69,23 @@ qint64 ParseLength(const QByteArray &value)
 // a small document sent in a few slow pieces is no drip.
 constexpr std::chrono::milliseconds ShortestRateWindow{3000};
 
-struct Transfer;
-HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer);
+struct TTransfer;
+THttpOutcome OutcomeOf(CURLcode code, const TTransfer &transfer);
 
-struct Transfer final : TLoopTransfer {
-    Transfer(CURL *handle, HttpReceiver &bodyReceiver, const HttpRequest &request,
-             std::function<void(const HttpOutcome &)> onDone)
+struct TTransfer final : TLoopTransfer {
+    TTransfer(CURL *handle, THttpReceiver &bodyReceiver, const THttpRequest &request,
+              std::function<void(const THttpOutcome &)> onDone)
         : curl(handle), receiver(bodyReceiver), stop(request.stop), receiveTimeout(request.timeouts.receive),
           done(std::move(onDone))
     {
     }
-    ~Transfer() override
+    ~TTransfer() override
     {
         Curl()->slistFreeAll(headers);
         Handles().Give(curl);
     }
-    Transfer(const Transfer &) = delete;
-    Transfer &operator=(const Transfer &) = delete;
+    TTransfer(const TTransfer &) = delete;
+    TTransfer &operator=(const TTransfer &) = delete;
 
     CURL *Handle() const override { return curl; }
 
@@ -150,10 +150,10 @@ struct Transfer final : TLoopTransfer {
     }
 
     CURL *curl = nullptr;
-    HttpReceiver &receiver;
+    THttpReceiver &receiver;
     const std::atomic<bool> *stop = nullptr;
     std::chrono::milliseconds receiveTimeout;
-    std::function<void(const HttpOutcome &)> done;
+    std::function<void(const THttpOutcome &)> done;
     curl_slist *headers = nullptr;
     QString proxy;
     bool stopped = false;
@@ -161,7 +161,7 @@ struct Transfer final : TLoopTransfer {
     bool timedOut = false;
     bool heldBack = false;
     // The head of the response being received.
-    HttpResponseHead head = {};
+    THttpResponseHead head = {};
     bool locationPresent = false;
     bool headersDelivered = false;
     bool statusLineSeen = false;
@@ -177,7 +177,7 @@ struct Transfer final : TLoopTransfer {
 
 size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
 {
-    auto &transfer = *static_cast<Transfer *>(user);
+    auto &transfer = *static_cast<TTransfer *>(user);
     const size_t length = size * count;
     // Viewed, not copied: only a header's name and value are kept.
     const QByteArrayView line = QByteArrayView(buffer, static_cast<qsizetype>(length)).trimmed();
@@ -207,7 +207,7 @@ size_t OnHeaderLine(char *buffer, size_t size, size_t count, void *user)
 
 size_t OnBody(char *buffer, size_t size, size_t count, void *user)
 {
-    auto &transfer = *static_cast<Transfer *>(user);
+    auto &transfer = *static_cast<TTransfer *>(user);
     const size_t length = size * count;
     transfer.heldBack = !transfer_loop::Admit(transfer.curl, static_cast<qint64>(length));
     if (transfer.heldBack)
@@ -252,7 +252,7 @@ bool IsSecureHost(const QString &host)
 // and the request path percent-encoded into the path and query alone, so
 // that nothing in the path can ever name another host, port or user. Empty
 // when the path does not start with "/" or the host setting is no host.
-QByteArray UrlOf(const HttpRequest &request)
+QByteArray UrlOf(const THttpRequest &request)
 {
     if (!request.path.startsWith(u'/'))
         return {};
@@ -285,7 +285,7 @@ QByteArray ExtraCaFile()
 // The transport failure as the caller sees it: through a proxy, a refused
 // connection is the proxy's failure, and every failure before the proxy
 // answered names it.
-HttpOutcome FailureOf(int error, const Transfer &transfer)
+THttpOutcome FailureOf(int error, const TTransfer &transfer)
 {
     if (transfer.proxy.isEmpty() || transfer.statusLineSeen)
         return {error};
@@ -293,7 +293,7 @@ HttpOutcome FailureOf(int error, const Transfer &transfer)
             .proxy = ProxyShownName(transfer.proxy)};
 }
 
-HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
+THttpOutcome OutcomeOf(CURLcode code, const TTransfer &transfer)
 {
     if (transfer.stopped)
         return {.stopped = true};
@@ -310,7 +310,7 @@ HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
     // chunked body announces nothing, so its cut is a broken connection.
     if (code == CURLE_PARTIAL_FILE && transfer.headersDelivered && transfer.head.contentLength >= 0)
         return {};
-    HttpOutcome failure = FailureOf(InternetErrorOf(code), transfer);
+    THttpOutcome failure = FailureOf(InternetErrorOf(code), transfer);
     // The system's words where a connection was refused (thread-safe,
     // unlike strerror), else the library's, which name the system's reason
     // of a broken one. The error number is asked only then: a handle used
@@ -326,7 +326,7 @@ HttpOutcome OutcomeOf(CURLcode code, const Transfer &transfer)
 }
 } // namespace
 
-QByteArray HttpResponseHead::Header(const QByteArray &name) const
+QByteArray THttpResponseHead::Header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
         if (key == name)
@@ -335,13 +335,13 @@ QByteArray HttpResponseHead::Header(const QByteArray &name) const
     return {};
 }
 
-void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
-                  std::function<void(const HttpOutcome &)> done)
+void StartHttpGet(const THttpRequest &request, THttpReceiver &receiver,
+                  std::function<void(const THttpOutcome &)> done)
 {
     const TCurlLibrary &library = *Curl(); // the loop runs only with it
     // Failures before the start end the transfer as the loop would: later,
     // never within this call.
-    const auto failNow = [](std::function<void(const HttpOutcome &)> finish, HttpOutcome outcome) {
+    const auto failNow = [](std::function<void(const THttpOutcome &)> finish, THttpOutcome outcome) {
         transfer_loop::Post([finish = std::move(finish), outcome] { finish(outcome); });
     };
     CURL *curl = Handles().Take(library);
@@ -349,10 +349,10 @@ void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
         failNow(std::move(done), {InternetError::InternalError});
         return;
     }
-    auto transfer = std::make_unique<Transfer>(curl, receiver, request, std::move(done));
+    auto transfer = std::make_unique<TTransfer>(curl, receiver, request, std::move(done));
     const QByteArray url = UrlOf(request);
     if (url.isEmpty()) {
-        std::function<void(const HttpOutcome &)> finish = std::move(transfer->done);
+        std::function<void(const THttpOutcome &)> finish = std::move(transfer->done);
         transfer.reset();
         failNow(std::move(finish), {InternetError::InvalidUrl});
         return;
@@ -371,7 +371,7 @@ void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
     const QString refused = SetSafetyOptions(library, curl, IsSecureHost(request.host) ? "https" : "http",
                                              ExtraCaFile(), MaxRedirects);
     if (!refused.isEmpty()) {
-        std::function<void(const HttpOutcome &)> finish = std::move(transfer->done);
+        std::function<void(const THttpOutcome &)> finish = std::move(transfer->done);
         transfer.reset();
         failNow(std::move(finish), {.systemError = InternetError::InternalError, .refusedSetting = refused});
         return;

@@ -14,12 +14,12 @@ namespace varnix {
 // received byte; a transfer that receives less than MinimumRate bytes a
 // second over a whole `receive` time (3 s at the least) fails as it does.
 // Each transfer carries its own.
-struct HttpTimeouts {
+struct THttpTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds receive{30000};
 };
 
-struct HttpRequest {
+struct THttpRequest {
     // "host" or "host:port" (port 80 when none is given), optionally after
     // "http://"; "https://host[:port]" for TLS with the certificate checked
     // (port 443 when none is given).
@@ -32,12 +32,12 @@ struct HttpRequest {
     // When set, the transfer ends soon after it turns true, also while no
     // byte arrives.
     const std::atomic<bool> *stop = nullptr;
-    HttpTimeouts timeouts = {};
+    THttpTimeouts timeouts = {};
     QByteArrayList headers = {}; // further header lines, e.g. "Range: bytes=10-"
 };
 
 // The head of the final response.
-struct HttpResponseHead {
+struct THttpResponseHead {
     int status = 0;
     // -1 when the header is missing or is not a decimal number.
     qint64 contentLength = -1;
@@ -49,17 +49,17 @@ struct HttpResponseHead {
 };
 
 // Receives the final response of a GET (redirects are followed before it).
-class HttpReceiver {
+class THttpReceiver {
 public:
-    virtual ~HttpReceiver() = default;
+    virtual ~THttpReceiver() = default;
     // The head of the final response is complete. Returning false stops
     // the transfer.
-    virtual bool OnHeaders(const HttpResponseHead &head) = 0;
+    virtual bool OnHeaders(const THttpResponseHead &head) = 0;
     // One piece of the body. Returning false stops the transfer.
     virtual bool OnData(const char *data, qsizetype size) = 0;
 };
 
-struct HttpOutcome {
+struct THttpOutcome {
     // 0 when the transfer ended by itself or because the receiver stopped
     // it; otherwise the transport failure as an internet error number.
     int systemError = 0;
@@ -90,8 +90,8 @@ void PrepareHttpTransfers();
 // the host's limit is free. Call it on the loop's thread; the receiver's
 // calls and `done` come on that thread, and the receiver must live until
 // `done` has been called.
-void StartHttpGet(const HttpRequest &request, HttpReceiver &receiver,
-                  std::function<void(const HttpOutcome &)> done);
+void StartHttpGet(const THttpRequest &request, THttpReceiver &receiver,
+                  std::function<void(const THttpOutcome &)> done);
 
 // The largest number of redirects followed before a transfer fails.
 inline constexpr long MaxRedirects = 5;

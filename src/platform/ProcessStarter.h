@@ -5,9 +5,9 @@
 namespace varnix {
 
 // Starts other programs; tests record what would have been started.
-class ProcessStarter {
+class TProcessStarter {
 public:
-    virtual ~ProcessStarter() = default;
+    virtual ~TProcessStarter() = default;
     // Starts a program detached, with an argument list (never a shell).
     // Returns false and the reason when it cannot be started.
     virtual bool StartDetached(const QString &program, const QStringList &arguments,

@@ -14,7 +14,7 @@ QString Setting(const char *variable, const char *built)
 }
 } // namespace
 
-ServerHosts ServerHosts::FromBuildAndEnvironment()
+TServerHosts TServerHosts::FromBuildAndEnvironment()
 {
     return {Setting("VARNIX_CATALOGUE_HOST", build::CatalogueHost),
             Setting("VARNIX_BOT_HOST", build::BotHost)};

@@ -6,11 +6,11 @@ namespace varnix {
 // The two servers, "host" or "host:port", or "https://host[:port]" for TLS.
 // Build settings, overridden by the environment variables
 // VARNIX_CATALOGUE_HOST and VARNIX_BOT_HOST.
-struct ServerHosts {
+struct TServerHosts {
     QString catalogue;
     QString bot;
 
-    static ServerHosts FromBuildAndEnvironment();
+    static TServerHosts FromBuildAndEnvironment();
 };
 
 } // namespace varnix

@@ -17,15 +17,15 @@ QString LockFolder()
 }
 } // namespace
 
-SingleInstance::SingleInstance(const QString &lockName)
+TSingleInstance::TSingleInstance(const QString &lockName)
     : FLock(std::make_unique<QLockFile>(LockFolder() + QLatin1Char('/') + lockName + QStringLiteral(".lock")))
 {
     // A lock is stale only when its owner process is gone; never by age.
     FLock->setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+TSingleInstance::~TSingleInstance() = default;
 
-bool SingleInstance::Acquire() { return FLock->tryLock(0); }
+bool TSingleInstance::Acquire() { return FLock->tryLock(0); }
 
 } // namespace varnix

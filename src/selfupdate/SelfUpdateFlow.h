@@ -10,7 +10,7 @@
 namespace varnix {
 
 struct TFlow;
-class ProcessStarter;
+class TProcessStarter;
 
 // What the self-update needs beyond the flow: the running program file,
 // the key its builds must be signed with, and how to start the helper.
@@ -18,7 +18,7 @@ struct TSelfUpdateSetting {
     QString programFile;
     // Base64 Ed25519 key; empty: the published checksum alone vouches.
     QString updatePublicKey;
-    ProcessStarter &processes;
+    TProcessStarter &processes;
     // The program file's checksum when it was started in advance (see
     // PrepareSelfUpdate); otherwise the check reads the file itself.
     std::shared_future<QString> programHash = {};

@@ -51,7 +51,7 @@ void SetUtf8Declaration(pugi::xml_document &document)
     declaration.attribute("encoding").set_value("utf-8");
 }
 
-class ByteWriter final : public pugi::xml_writer {
+class TByteWriter final : public pugi::xml_writer {
 public:
     void write(const void *data, size_t size) override
     {
@@ -132,7 +132,7 @@ void TLocalSettings::CreateInitialFile() const
 
 void TLocalSettings::Save() const
 {
-    ByteWriter writer;
+    TByteWriter writer;
     // A declaration is written only when the document holds one.
     FConfigXml->save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     WriteWholeFile(FConfigFile, writer.bytes);

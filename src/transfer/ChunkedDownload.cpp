@@ -41,7 +41,7 @@ QThreadPool &ChunkWork()
     return pool;
 }
 
-QString TransferFailure(int status, const HttpOutcome &outcome)
+QString TransferFailure(int status, const THttpOutcome &outcome)
 {
     if (outcome.systemError)
         return SystemErrorText(outcome.systemError);
@@ -50,11 +50,11 @@ QString TransferFailure(int status, const HttpOutcome &outcome)
 } // namespace
 
 // A body kept in memory, up to a limit the signed entry sets.
-class TChunkedDownload::TBody final : public HttpReceiver {
+class TChunkedDownload::TBody final : public THttpReceiver {
 public:
     TBody(qint64 limit, std::atomic<qint64> &fetched) : FLimit(limit), FFetched(fetched) {}
 
-    bool OnHeaders(const HttpResponseHead &head) override
+    bool OnHeaders(const THttpResponseHead &head) override
     {
         status = head.status;
         FTooLarge = head.contentLength > FLimit;
@@ -70,7 +70,7 @@ public:
         return true;
     }
     // Why the body did not come whole; empty when it did.
-    QString Failure(const HttpOutcome &outcome) const
+    QString Failure(const THttpOutcome &outcome) const
     {
         if (outcome.systemError || status != 200)
             return TransferFailure(status, outcome);
@@ -186,11 +186,11 @@ void TChunkedDownload::FetchIndex()
     // The most an index of a file of the entry's size can take.
     const qint64 limit = LargestStoredIndex(*FJob.hashes.size, ShortestChunk);
     FIndexBody = std::make_unique<TBody>(limit, FFetched);
-    HttpRequest request{FJob.host, *path, FOptions.agent, &FHalt, FOptions.timeouts};
-    StartHttpGet(request, *FIndexBody, [this](const HttpOutcome &outcome) { IndexArrived(outcome); });
+    THttpRequest request{FJob.host, *path, FOptions.agent, &FHalt, FOptions.timeouts};
+    StartHttpGet(request, *FIndexBody, [this](const THttpOutcome &outcome) { IndexArrived(outcome); });
 }
 
-void TChunkedDownload::IndexArrived(const HttpOutcome &outcome)
+void TChunkedDownload::IndexArrived(const THttpOutcome &outcome)
 {
     const std::unique_ptr<TBody> body = std::move(FIndexBody);
     if (FStopRequested) {
@@ -270,10 +270,10 @@ void TChunkedDownload::FetchMore()
         auto fetch = std::make_unique<TChunkFetch>(TChunkFetch{chunk, TBody(limit, FFetched)});
         TChunkFetch *started = fetch.get();
         FInFlight.push_back(std::move(fetch));
-        HttpRequest request{FJob.host, ChunkUrl(FIndexPath, chunk.hash), FOptions.agent, &FHalt,
-                            FOptions.timeouts};
+        THttpRequest request{FJob.host, ChunkUrl(FIndexPath, chunk.hash), FOptions.agent, &FHalt,
+                             FOptions.timeouts};
         StartHttpGet(request, started->body,
-                     [this, started](const HttpOutcome &outcome) { ChunkArrived(started, outcome); });
+                     [this, started](const THttpOutcome &outcome) { ChunkArrived(started, outcome); });
     }
     if (!FInFlight.empty())
         return;
@@ -285,7 +285,7 @@ void TChunkedDownload::FetchMore()
     ChunkWork().start([this] { Conclude(); });
 }
 
-void TChunkedDownload::ChunkArrived(TChunkFetch *fetch, const HttpOutcome &outcome)
+void TChunkedDownload::ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outcome)
 {
     const auto found = std::find_if(FInFlight.begin(), FInFlight.end(),
                                     [fetch](const auto &inFlight) { return inFlight.get() == fetch; });

@@ -64,10 +64,10 @@ private:
     struct TAssembly;
 
     void FetchIndex();
-    void IndexArrived(const HttpOutcome &outcome);
+    void IndexArrived(const THttpOutcome &outcome);
     void Assemble();
     void FetchMore();
-    void ChunkArrived(TChunkFetch *fetch, const HttpOutcome &outcome);
+    void ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outcome);
     void Conclude();
     void Halt(const QString &failure);
     void Finish(const QString &failure);

@@ -17,7 +17,7 @@ class TReadManifests;
 struct TFlow {
     TFlowView &view;
     TDocumentFetch &fetch;
-    ServerHosts hosts;
+    TServerHosts hosts;
     QString manifestKey = {};
     TTransferSettings transfer = {};
     // Where a manifest already read is kept for the rest of the operation;

@@ -50,8 +50,8 @@ struct TFileDownload::TTry {
     std::optional<std::chrono::milliseconds> retryAfter = std::nullopt;
 };
 
-TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause,
-                                      std::optional<qint64> size)
+TTransferOptions BatchTransferOptions(const THttpTimeouts &timeouts,
+                                      std::chrono::milliseconds firstRetryPause, std::optional<qint64> size)
 {
     return {.maxBytes = size ? -1 : UnsizedFileLimit,
             .size = size,
@@ -66,7 +66,7 @@ struct TFileDownload::TTryState {
     QFile part;
     TResumePoint resume;
     std::shared_ptr<TBodyVerification> keptPartHash; // of a resumed part, when checked
-    std::unique_ptr<PartFileReceiver> receiver;
+    std::unique_ptr<TPartFileReceiver> receiver;
 };
 
 TFileDownload::TFileDownload(const QString &Host, const QString &Url, const QString &Destination,
@@ -207,20 +207,20 @@ void TFileDownload::FailTry(const QString &text)
 
 void TFileDownload::SendRequest()
 {
-    FTry->receiver = std::make_unique<PartFileReceiver>(
+    FTry->receiver = std::make_unique<TPartFileReceiver>(
         FPlace, FTry->part, FOptions, FTry->resume, std::move(FTry->keptPartHash),
         [this](qint64 received, qint64 expected) { SetAnswered(received, expected); },
         [this](qint64 received) { SetReceived(received); });
-    HttpRequest request{FHost, FUrl, FOptions.agent, &FStopRequested, FOptions.timeouts};
+    THttpRequest request{FHost, FUrl, FOptions.agent, &FStopRequested, FOptions.timeouts};
     if (const TResumePoint &resume = FTry->resume; resume.offset > 0)
         request.headers = {"Range: bytes=" + QByteArray::number(resume.offset) + '-',
                            "If-Range: " + resume.identity.Validator()};
-    StartHttpGet(request, *FTry->receiver, [this](const HttpOutcome &outcome) { TryEnded(outcome); });
+    StartHttpGet(request, *FTry->receiver, [this](const THttpOutcome &outcome) { TryEnded(outcome); });
 }
 
-void TFileDownload::TryEnded(const HttpOutcome &outcome)
+void TFileDownload::TryEnded(const THttpOutcome &outcome)
 {
-    PartFileReceiver &receiver = *FTry->receiver;
+    TPartFileReceiver &receiver = *FTry->receiver;
     FStatus = receiver.status;
     TTry result;
     try {
@@ -273,9 +273,9 @@ void TFileDownload::AfterTry(TTry result)
     FRetryTimer = transfer_loop::After(pause, [this] { BeginTry(); });
 }
 
-TFileDownload::TTry TFileDownload::Conclude(const HttpOutcome &outcome)
+TFileDownload::TTry TFileDownload::Conclude(const THttpOutcome &outcome)
 {
-    PartFileReceiver &receiver = *FTry->receiver;
+    TPartFileReceiver &receiver = *FTry->receiver;
     QFile &part = FTry->part;
     if (!outcome.refusedSetting.isEmpty())
         return {TTry::Failed,

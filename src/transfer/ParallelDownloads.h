@@ -19,7 +19,7 @@ class QFile;
 
 namespace varnix {
 
-class PartFileReceiver;
+class TPartFileReceiver;
 
 // How a worker talks to the server. By default: one try, nothing kept of a
 // failed one, no hash checked.
@@ -43,7 +43,7 @@ struct TTransferOptions {
     // Whether the file reaches the disk before it is renamed into place; a
     // temporary file read back at once needs no such wait.
     bool durable = true;
-    HttpTimeouts timeouts = {};
+    THttpTimeouts timeouts = {};
     // How many more tries a transient failure gets (see RetryPolicy.h), and
     // the pause before the first of them; it doubles for each further one.
     // A try that brought a resumable part well on is followed at once and
@@ -69,7 +69,8 @@ struct TTransferOptions {
 // and a part of it is never kept: nothing says how long it may grow.
 inline constexpr int BatchRetries = 3;
 inline constexpr qint64 UnsizedFileLimit = qint64{4} * 1024 * 1024 * 1024;
-TTransferOptions BatchTransferOptions(const HttpTimeouts &timeouts, std::chrono::milliseconds firstRetryPause,
+TTransferOptions BatchTransferOptions(const THttpTimeouts &timeouts,
+                                      std::chrono::milliseconds firstRetryPause,
                                       std::optional<qint64> size = std::nullopt);
 
 // One HTTP GET of one file into place, run by the transfer loop
@@ -131,9 +132,9 @@ private:
     void BeginTry();
     void SendRequest();
     void FailTry(const QString &text);
-    void TryEnded(const HttpOutcome &outcome);
+    void TryEnded(const THttpOutcome &outcome);
     void AfterTry(TTry result);
-    TTry Conclude(const HttpOutcome &outcome);
+    TTry Conclude(const THttpOutcome &outcome);
     void PutInPlace();
     void Settled(int error);
     void Poke();

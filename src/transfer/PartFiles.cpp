@@ -41,7 +41,7 @@ QString PartFileName(const QString &destination) { return destination + PartSuff
 
 QString PartIdentityFileName(const QString &destination) { return destination + IdentitySuffix; }
 
-TPartIdentity TPartIdentity::Of(const HttpResponseHead &head)
+TPartIdentity TPartIdentity::Of(const THttpResponseHead &head)
 {
     TPartIdentity identity;
     identity.etag = head.Header("etag");

@@ -35,7 +35,7 @@ struct TPartIdentity {
     qint64 length = -1;      // the whole file's length; -1: not announced
 
     // The identity of the file a 200 response carries.
-    static TPartIdentity Of(const HttpResponseHead &head);
+    static TPartIdentity Of(const THttpResponseHead &head);
     // Whether a part of this version can be resumed: its length is known,
     // and there is a validator that a server compares for If-Range.
     bool Resumable() const;

@@ -27,11 +27,11 @@ TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::opti
     return {};
 }
 
-PartFileReceiver::PartFileReceiver(const TFilePlace &destination, QFile &part,
-                                   const TTransferOptions &options, const TResumePoint &resume,
-                                   std::shared_ptr<TBodyVerification> keptPartHash,
-                                   std::function<void(qint64, qint64)> onAnswered,
-                                   std::function<void(qint64)> onReceived)
+TPartFileReceiver::TPartFileReceiver(const TFilePlace &destination, QFile &part,
+                                     const TTransferOptions &options, const TResumePoint &resume,
+                                     std::shared_ptr<TBodyVerification> keptPartHash,
+                                     std::function<void(qint64, qint64)> onAnswered,
+                                     std::function<void(qint64)> onReceived)
     : FDestination(destination), FPart(part), FOptions(options), FResume(resume),
       FKeptPartHash(std::move(keptPartHash)), FOnAnswered(std::move(onAnswered)),
       FOnReceived(std::move(onReceived))
@@ -41,7 +41,7 @@ PartFileReceiver::PartFileReceiver(const TFilePlace &destination, QFile &part,
     resumable = offset > 0;
 }
 
-bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
+bool TPartFileReceiver::OnHeaders(const THttpResponseHead &head)
 {
     status = head.status;
     // A server that cannot give the rest of the same version answers a
@@ -78,7 +78,7 @@ bool PartFileReceiver::OnHeaders(const HttpResponseHead &head)
 
 // Before the part is made: an answer that announces more than the file
 // may have, or another length than the manifest's, is no version of it.
-bool PartFileReceiver::CheckSize(const HttpResponseHead &head)
+bool TPartFileReceiver::CheckSize(const THttpResponseHead &head)
 {
     if (FOptions.size && head.lengthPresent && head.contentLength != *FOptions.size) {
         failure = QStringLiteral("The server announced %1 bytes for a file of %2 bytes.")
@@ -95,12 +95,12 @@ bool PartFileReceiver::CheckSize(const HttpResponseHead &head)
 
 // A small body needs no chunk-sized buffer, and freeing a chunk-sized one
 // makes the allocator tidy its whole heap, once per file.
-void PartFileReceiver::ReserveFor(qint64 bodyLength)
+void TPartFileReceiver::ReserveFor(qint64 bodyLength)
 {
     FPending.reserve(bodyLength >= 0 ? std::min(bodyLength, qint64{ChunkSize}) : ChunkSize);
 }
 
-bool PartFileReceiver::ContinuesPart(const HttpResponseHead &head) const
+bool TPartFileReceiver::ContinuesPart(const THttpResponseHead &head) const
 {
     const TPartIdentity &identity = FResume.identity;
     const QByteArray etag = head.Header("etag");
@@ -114,7 +114,7 @@ bool PartFileReceiver::ContinuesPart(const HttpResponseHead &head) const
                                                QByteArray::number(identity.length);
 }
 
-bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
+bool TPartFileReceiver::CheckWholeAnswer(const THttpResponseHead &head)
 {
     if (FOptions.requireLength && !head.lengthPresent) {
         systemError = InternetError::HeaderNotFound;
@@ -136,7 +136,7 @@ bool PartFileReceiver::CheckWholeAnswer(const HttpResponseHead &head)
     return true;
 }
 
-bool PartFileReceiver::StartPart(const HttpResponseHead &head)
+bool TPartFileReceiver::StartPart(const THttpResponseHead &head)
 {
     // Created anew in the folder opened for it, never through a link
     // standing in its place. A leftover part, or a link, is removed only
@@ -169,7 +169,7 @@ bool PartFileReceiver::StartPart(const HttpResponseHead &head)
 // A body that reaches the disk whole in its first write, as every small file
 // does, goes into place at once and needs no identity: a kill before its
 // rename leaves a part without one, which the next try starts anew.
-void PartFileReceiver::KeepIdentityForCut()
+void TPartFileReceiver::KeepIdentityForCut()
 {
     if (!FIdentityToKeep)
         return;
@@ -178,7 +178,7 @@ void PartFileReceiver::KeepIdentityForCut()
     FIdentityToKeep.reset();
 }
 
-bool PartFileReceiver::OnData(const char *data, qsizetype size)
+bool TPartFileReceiver::OnData(const char *data, qsizetype size)
 {
     const qint64 limit = FOptions.size.value_or(FOptions.maxBytes);
     if (limit >= 0 && InHand() + size > limit) {
@@ -191,7 +191,7 @@ bool PartFileReceiver::OnData(const char *data, qsizetype size)
     return FPending.size() < ChunkSize || WritePending();
 }
 
-bool PartFileReceiver::WritePending()
+bool TPartFileReceiver::WritePending()
 {
     KeepIdentityForCut();
     if (FPart.write(FPending) != FPending.size()) {
@@ -209,14 +209,14 @@ bool PartFileReceiver::WritePending()
     return true;
 }
 
-bool PartFileReceiver::WriteLast()
+bool TPartFileReceiver::WriteLast()
 {
     const bool written = WritePending();
     FPending = QByteArray();
     return written;
 }
 
-QString PartFileReceiver::TooLargeText() const
+QString TPartFileReceiver::TooLargeText() const
 {
     if (FOptions.size)
         return QStringLiteral("The server sent more than the file's %1 bytes.").arg(*FOptions.size);

@@ -29,17 +29,17 @@ TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::opti
 // Receives one response into a destination's part once it has passed the
 // status and length checks: a 200 starts the part anew; a 206 that
 // continues the part up to the end of the same version appends to it.
-class PartFileReceiver final : public HttpReceiver {
+class TPartFileReceiver final : public THttpReceiver {
 public:
     // `keptPartHash` has been fed a resumed part's bytes, when the file's
     // hashes are checked. `onAnswered` gets the bytes of the file in hand
     // and its length once an answer is taken; `onReceived` the bytes in
     // hand as they grow.
-    PartFileReceiver(const TFilePlace &destination, QFile &part, const TTransferOptions &options,
-                     const TResumePoint &resume, std::shared_ptr<TBodyVerification> keptPartHash,
-                     std::function<void(qint64, qint64)> onAnswered, std::function<void(qint64)> onReceived);
+    TPartFileReceiver(const TFilePlace &destination, QFile &part, const TTransferOptions &options,
+                      const TResumePoint &resume, std::shared_ptr<TBodyVerification> keptPartHash,
+                      std::function<void(qint64, qint64)> onAnswered, std::function<void(qint64)> onReceived);
 
-    bool OnHeaders(const HttpResponseHead &head) override;
+    bool OnHeaders(const THttpResponseHead &head) override;
     bool OnData(const char *data, qsizetype size) override;
     // Writes the bytes held back at the body's end; false, with the failure
     // set, when the write fails. Their buffer goes too, as a whole file may
@@ -64,13 +64,13 @@ public:
     QByteArray retryAfter; // the Retry-After of a refusing status
 
 private:
-    bool ContinuesPart(const HttpResponseHead &head) const;
-    bool CheckWholeAnswer(const HttpResponseHead &head);
-    bool StartPart(const HttpResponseHead &head);
+    bool ContinuesPart(const THttpResponseHead &head) const;
+    bool CheckWholeAnswer(const THttpResponseHead &head);
+    bool StartPart(const THttpResponseHead &head);
     void ReserveFor(qint64 bodyLength);
     bool WritePending();
     void KeepIdentityForCut();
-    bool CheckSize(const HttpResponseHead &head);
+    bool CheckSize(const THttpResponseHead &head);
     QString TooLargeText() const;
 
     // The library hands over small pieces; the file is written in chunks

@@ -9,7 +9,7 @@ namespace varnix {
 // them from its services, so that tests can shorten them, and its
 // preferences; the command-line program from its options.
 struct TTransferSettings {
-    HttpTimeouts timeouts = {};
+    THttpTimeouts timeouts = {};
     // The pause before a batch file's first retry; it doubles for each
     // further one.
     std::chrono::milliseconds firstRetryPause{1000};

@@ -19,9 +19,9 @@
 namespace varnix {
 
 namespace {
-class WidgetMessageBoxes final : public MessageBoxes {
+class TWidgetMessageBoxes final : public TMessageBoxes {
 public:
-    QMessageBox::StandardButton Show(const MessageBoxRequest &request) override
+    QMessageBox::StandardButton Show(const TMessageBoxRequest &request) override
     {
         QMessageBox box(request.icon, request.caption, request.text, request.buttons, request.owner);
         if (request.defaultButton != QMessageBox::NoButton)
@@ -30,12 +30,12 @@ public:
     }
 };
 
-class DesktopUrlOpener final : public UrlOpener {
+class TDesktopUrlOpener final : public TUrlOpener {
 public:
     void Open(const QString &address) override { QDesktopServices::openUrl(QUrl(address)); }
 };
 
-class DetachedProcessStarter final : public ProcessStarter {
+class TDetachedProcessStarter final : public TProcessStarter {
 public:
     bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
                        QString &error) override
@@ -59,7 +59,7 @@ public:
     }
 };
 
-class SystemTrayBalloons final : public TrayBalloons {
+class TSystemTrayBalloons final : public TTrayBalloons {
 public:
     int Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs) override
     {
@@ -73,27 +73,27 @@ public:
 };
 } // namespace
 
-QString AppServices::ProgramFolder() const { return QFileInfo(programFile).absolutePath(); }
+QString TAppServices::ProgramFolder() const { return QFileInfo(programFile).absolutePath(); }
 
-TTransferSettings AppServices::TransferSettings() const
+TTransferSettings TAppServices::TransferSettings() const
 {
     return {timeouts, firstRetryPause,
             ReadLanguagePreferences(PreferencesFile(ProgramFolder())).maxDownloadRate};
 }
 
-AppServices AppServices::ForThisProcess()
+TAppServices TAppServices::ForThisProcess()
 {
-    static WidgetMessageBoxes boxes;
-    static DesktopUrlOpener urls;
-    static DetachedProcessStarter processes;
-    static SystemTrayBalloons balloons;
-    AppServices services{QApplication::applicationFilePath(),
-                         ServerHosts::FromBuildAndEnvironment(),
-                         &boxes,
-                         &urls,
-                         &processes,
-                         QString::fromLatin1(build::UpdatePublicKey),
-                         &balloons};
+    static TWidgetMessageBoxes boxes;
+    static TDesktopUrlOpener urls;
+    static TDetachedProcessStarter processes;
+    static TSystemTrayBalloons balloons;
+    TAppServices services{QApplication::applicationFilePath(),
+                          TServerHosts::FromBuildAndEnvironment(),
+                          &boxes,
+                          &urls,
+                          &processes,
+                          QString::fromLatin1(build::UpdatePublicKey),
+                          &balloons};
     services.manifestKey = BuiltInManifestKey();
     return services;
 }

@@ -19,7 +19,7 @@ namespace varnix {
 // seams, so that tests can answer boxes, record opened addresses and
 // started processes, and point the program at a folder and servers.
 
-struct MessageBoxRequest {
+struct TMessageBoxRequest {
     QWidget *owner = nullptr; // none: centred on the screen
     QString caption;
     QString text;
@@ -28,40 +28,40 @@ struct MessageBoxRequest {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-class MessageBoxes {
+class TMessageBoxes {
 public:
-    virtual ~MessageBoxes() = default;
-    virtual QMessageBox::StandardButton Show(const MessageBoxRequest &request) = 0;
+    virtual ~TMessageBoxes() = default;
+    virtual QMessageBox::StandardButton Show(const TMessageBoxRequest &request) = 0;
 };
 
-class UrlOpener {
+class TUrlOpener {
 public:
-    virtual ~UrlOpener() = default;
+    virtual ~TUrlOpener() = default;
     virtual void Open(const QString &address) = 0;
 };
 
 // The balloons of the tray icon. Show returns 0 when the balloon is on its
 // way, otherwise why the desktop cannot show it.
-class TrayBalloons {
+class TTrayBalloons {
 public:
     enum Failure { NoSystemTray = 1, NoBalloonSupport = 2 };
-    virtual ~TrayBalloons() = default;
+    virtual ~TTrayBalloons() = default;
     virtual int Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs) = 0;
 };
 
-struct AppServices {
+struct TAppServices {
     QString programFile; // the running program file; its folder is the program folder
-    ServerHosts hosts;
-    MessageBoxes *boxes = nullptr;
-    UrlOpener *urls = nullptr;
-    ProcessStarter *processes = nullptr;
+    TServerHosts hosts;
+    TMessageBoxes *boxes = nullptr;
+    TUrlOpener *urls = nullptr;
+    TProcessStarter *processes = nullptr;
     // Base64 Ed25519 key that self-update builds must be signed with; empty:
     // the published checksum alone vouches for them.
     QString updatePublicKey;
-    TrayBalloons *balloons = nullptr;
+    TTrayBalloons *balloons = nullptr;
     // Every transfer's time-outs, and the pause before a download's first
     // retry; tests shorten them.
-    HttpTimeouts timeouts = {};
+    THttpTimeouts timeouts = {};
     std::chrono::milliseconds firstRetryPause{1000};
     // The maker's key that every manifest must be signed with (minisign's
     // public key line); empty: manifests are read unsigned.
@@ -73,7 +73,7 @@ struct AppServices {
     TTransferSettings TransferSettings() const;
 
     // The real services of this process.
-    static AppServices ForThisProcess();
+    static TAppServices ForThisProcess();
 };
 
 } // namespace varnix

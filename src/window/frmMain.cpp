@@ -17,7 +17,7 @@
 
 namespace varnix {
 
-TmainForm::TmainForm(AppServices services, ServerRequests requests)
+TmainForm::TmainForm(TAppServices services, ServerRequests requests)
     : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
       FServersAfterFirstPaint(requests == ServerRequests::AfterFirstPaint)
 {
@@ -126,7 +126,7 @@ void TmainForm::FormDestroy()
 }
 
 namespace {
-QString IgnoreListFile(const AppServices &services)
+QString IgnoreListFile(const TAppServices &services)
 {
     return services.ProgramFolder() + QStringLiteral("/Settings/updaterConfig.xml");
 }

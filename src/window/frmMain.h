@@ -40,7 +40,7 @@ public:
     // a newer build: while the window is made, or once it has been painted,
     // so that the program's window shows at once however slow they are.
     enum class ServerRequests { AtCreation, AfterFirstPaint };
-    explicit TmainForm(AppServices services, ServerRequests requests = ServerRequests::AtCreation);
+    explicit TmainForm(TAppServices services, ServerRequests requests = ServerRequests::AtCreation);
     ~TmainForm() override;
 
     // Commands: the tray item, the file list, Check, Download, the product
@@ -223,7 +223,7 @@ private:
     }
 
     std::unique_ptr<Ui::TmainForm> ui;
-    AppServices FServices;
+    TAppServices FServices;
     const TTransferSettings FTransfer = FServices.TransferSettings();
     TDocumentFetch FFetch{*this, FTransfer};
     bool FFirst = true;

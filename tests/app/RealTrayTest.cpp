@@ -45,8 +45,8 @@ protected:
                 << "needs an X display with a tray host (run through on-virtual-desktop --tray-host)";
         ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
             << "no tray appeared";
-        AppServices services = program.Services(NoServer, NoServer);
-        services.balloons = AppServices::ForThisProcess().balloons;
+        TAppServices services = program.Services(NoServer, NoServer);
+        services.balloons = TAppServices::ForThisProcess().balloons;
         form = std::make_unique<TmainForm>(services);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

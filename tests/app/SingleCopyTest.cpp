@@ -73,7 +73,7 @@ private:
 TEST_F(SingleCopy, ASecondStartIsWarnedOffAndTheFirstRunsOn)
 {
     Start(first);
-    SingleInstance second(InstanceLockName);
+    TSingleInstance second(InstanceLockName);
     test::RecordingMessageBoxes boxes;
     EXPECT_TRUE(AnotherCopyRuns(second, boxes, ProgramFile()));
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -165,8 +165,8 @@ TEST(TrayStartUp, AutoCheckOffLeavesTheTimerStopped)
 TEST(TrayWithoutHost, NoTrayStillRunsAndLeavesOneDiagnosticLine)
 {
     test::TestProgram program;
-    AppServices services = program.Services(NoServer, NoServer);
-    services.balloons = AppServices::ForThisProcess().balloons; // the real one; offscreen has no tray
+    TAppServices services = program.Services(NoServer, NoServer);
+    services.balloons = TAppServices::ForThisProcess().balloons; // the real one; offscreen has no tray
     TmainForm form(services);
     ::testing::internal::CaptureStderr();
     form.StartTrayNotice(QStringLiteral("notice"));

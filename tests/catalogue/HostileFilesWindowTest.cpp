@@ -117,7 +117,7 @@ protected:
     QString BoxTexts() const
     {
         QString texts;
-        for (const MessageBoxRequest &box : servers.program.boxes.shown)
+        for (const TMessageBoxRequest &box : servers.program.boxes.shown)
             texts += box.text;
         return texts;
     }

@@ -18,7 +18,7 @@ using namespace varnix;
 namespace {
 const QString Question = QStringLiteral("A new version of Varnix updater is available. Want to update?");
 
-bool IsQuestion(const MessageBoxRequest &box) { return box.buttons == (QMessageBox::Yes | QMessageBox::No); }
+bool IsQuestion(const TMessageBoxRequest &box) { return box.buttons == (QMessageBox::Yes | QMessageBox::No); }
 const QString BuildFailed = QStringLiteral("Updater download failed verification. Please try again.");
 const QString HelperFailed = QStringLiteral("Update helper download failed verification. Please try again.");
 
@@ -62,10 +62,10 @@ struct Published {
 };
 
 // Records every box and answers the update question as the test says.
-class AnsweringBoxes final : public MessageBoxes {
+class AnsweringBoxes final : public TMessageBoxes {
 public:
     explicit AnsweringBoxes(test::RecordingMessageBoxes &record) : FRecord(record) {}
-    QMessageBox::StandardButton Show(const MessageBoxRequest &request) override
+    QMessageBox::StandardButton Show(const TMessageBoxRequest &request) override
     {
         const auto button = FRecord.Show(request);
         return IsQuestion(request) ? answer : button;
@@ -111,7 +111,7 @@ protected:
     bool Start(QMessageBox::StandardButton answer = QMessageBox::Yes)
     {
         boxes.answer = answer;
-        AppServices services = program.Services(server.Host(), server.Host());
+        TAppServices services = program.Services(server.Host(), server.Host());
         services.boxes = &boxes;
         services.updatePublicKey = publicKey;
         services.manifestKey = manifestKey;
@@ -130,7 +130,7 @@ protected:
     QStringList Failures() const
     {
         QStringList texts;
-        for (const MessageBoxRequest &box : program.boxes.shown)
+        for (const TMessageBoxRequest &box : program.boxes.shown)
             if (box.caption == QStringLiteral("Update failed"))
                 texts << box.text;
         return texts;
@@ -148,7 +148,7 @@ protected:
     AnsweringBoxes boxes{program.boxes};
     QString publicKey;
     QString manifestKey;
-    ProcessStarter *starter = nullptr; // none: the recording one
+    TProcessStarter *starter = nullptr; // none: the recording one
 };
 } // namespace
 
@@ -191,10 +191,10 @@ TEST_F(SelfUpdateWindow, OffersNothingWithoutANewerBuildOfBothFiles)
 TEST_F(SelfUpdateWindow, TheShownWindowAsksOnceTheAnswerArrivesAndClosesWhenItHandsOver)
 {
     Publish({Helper, Build});
-    AppServices services = program.Services(server.Host(), server.Host());
+    TAppServices services = program.Services(server.Host(), server.Host());
     services.boxes = &boxes;
     bool shownWhenAsked = false;
-    program.boxes.onShow = [&](const MessageBoxRequest &box) {
+    program.boxes.onShow = [&](const TMessageBoxRequest &box) {
         if (IsQuestion(box))
             shownWhenAsked = box.owner && box.owner->isVisible();
     };
@@ -215,7 +215,7 @@ TEST_F(SelfUpdateWindow, AsksWithTheInformationBoxAndDoesNothingOnNoUntilTheNext
     Publish({Helper, Build});
     EXPECT_FALSE(Start(QMessageBox::No));
     ASSERT_EQ(QuestionsAsked(), 1);
-    const MessageBoxRequest &question = program.boxes.shown.front();
+    const TMessageBoxRequest &question = program.boxes.shown.front();
     EXPECT_EQ(question.text, Question);
     EXPECT_EQ(question.caption, QStringLiteral("Information"));
     EXPECT_EQ(question.icon, QMessageBox::Information);
@@ -304,10 +304,9 @@ TEST_F(SelfUpdateWindow, ABuildThatDoesNotArriveIsReportedTwice)
     server.Serve("/files/1.3/Varnix%20Updater.exe", test::Route::Status(404));
     EXPECT_FALSE(Start());
     EXPECT_EQ(Failures(), QStringList{BuildFailed});
-    EXPECT_TRUE(
-        std::any_of(program.boxes.shown.begin(), program.boxes.shown.end(), [](const MessageBoxRequest &box) {
-            return box.text.contains(QStringLiteral("HTTP 404"));
-        }));
+    EXPECT_TRUE(std::any_of(
+        program.boxes.shown.begin(), program.boxes.shown.end(),
+        [](const TMessageBoxRequest &box) { return box.text.contains(QStringLiteral("HTTP 404")); }));
     EXPECT_FALSE(QFileInfo::exists(UpdateFile(QStringLiteral("Varnix-new.exe"))));
     EXPECT_TRUE(program.processes.started.empty());
 }
@@ -428,7 +427,7 @@ TEST_F(SelfUpdateWindow, WithTheMakersManifestKeyTheNewBuildMustHaveItsSha256)
 namespace {
 // Starts programs for real, but has the helper wait for a stand-in process
 // in place of this test program, which goes on running.
-class StandInProcessStarter final : public ProcessStarter {
+class StandInProcessStarter final : public TProcessStarter {
 public:
     explicit StandInProcessStarter(qint64 standIn) : FStandIn(standIn) {}
     bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
@@ -436,7 +435,8 @@ public:
     {
         QStringList changed = arguments;
         changed.last() = QString::number(FStandIn);
-        return AppServices::ForThisProcess().processes->StartDetached(program, changed, workingFolder, error);
+        return TAppServices::ForThisProcess().processes->StartDetached(program, changed, workingFolder,
+                                                                       error);
     }
 
 private:

@@ -7,7 +7,7 @@
 
 namespace varnix::test {
 
-QMessageBox::StandardButton RecordingMessageBoxes::Show(const MessageBoxRequest &request)
+QMessageBox::StandardButton RecordingMessageBoxes::Show(const TMessageBoxRequest &request)
 {
     shown.push_back(request);
     if (onShow)
@@ -46,7 +46,7 @@ TestProgram::TestProgram(const QString &parentFolder) : TestFolder(parentFolder)
     WriteFile(QStringLiteral("Varnix Updater"), "program");
 }
 
-AppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
+TAppServices TestProgram::Services(const QString &catalogueHost, const QString &botHost)
 {
     return {PathOf(QStringLiteral("Varnix Updater")),
             {catalogueHost, botHost},

@@ -12,26 +12,26 @@ namespace varnix::test {
 
 // Message boxes answered by the test: each shown box is recorded, and the
 // next queued answer (else the box's default button, else OK) is returned.
-class RecordingMessageBoxes final : public MessageBoxes {
+class RecordingMessageBoxes final : public TMessageBoxes {
 public:
-    QMessageBox::StandardButton Show(const MessageBoxRequest &request) override;
+    QMessageBox::StandardButton Show(const TMessageBoxRequest &request) override;
     void SetNextAnswer(QMessageBox::StandardButton answer) { FAnswers.push_back(answer); }
 
-    std::vector<MessageBoxRequest> shown;
+    std::vector<TMessageBoxRequest> shown;
     // Runs while a box is "open", e.g. to look at the window meanwhile.
-    std::function<void(const MessageBoxRequest &)> onShow;
+    std::function<void(const TMessageBoxRequest &)> onShow;
 
 private:
     std::deque<QMessageBox::StandardButton> FAnswers;
 };
 
-class RecordingUrlOpener final : public UrlOpener {
+class RecordingUrlOpener final : public TUrlOpener {
 public:
     void Open(const QString &address) override { opened << address; }
     QStringList opened;
 };
 
-class RecordingProcessStarter final : public ProcessStarter {
+class RecordingProcessStarter final : public TProcessStarter {
 public:
     bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder,
                        QString &error) override;
@@ -46,7 +46,7 @@ public:
 
 // Balloons recorded instead of shown; the next `failures` calls fail with
 // `failWith`, as a desktop without a tray would.
-class RecordingTrayBalloons final : public TrayBalloons {
+class RecordingTrayBalloons final : public TTrayBalloons {
 public:
     int Show(QSystemTrayIcon &icon, const QString &title, const QString &text, int timeoutMs) override;
     struct Balloon {
@@ -66,7 +66,7 @@ class TestProgram : public TestFolder {
 public:
     TestProgram();
     explicit TestProgram(const QString &parentFolder);
-    AppServices Services(const QString &catalogueHost, const QString &botHost);
+    TAppServices Services(const QString &catalogueHost, const QString &botHost);
 
     RecordingMessageBoxes boxes;
     RecordingUrlOpener urls;
@@ -74,7 +74,7 @@ public:
     RecordingTrayBalloons balloons;
     // The window's transfer time-outs; a test may shorten them before it
     // makes the window. Retry pauses are always short in tests.
-    HttpTimeouts timeouts;
+    THttpTimeouts timeouts;
     // The maker's key the window's manifests must be signed with; none by
     // default, as in a build without one.
     QString manifestKey;

@@ -17,9 +17,9 @@ using varnix::test::Controls;
 // batch's wall time in seconds; the exit code is 0 when nothing failed.
 // Tests kill it midway; the benchmark times it.
 namespace {
-class PrintedBoxes final : public varnix::MessageBoxes {
+class PrintedBoxes final : public varnix::TMessageBoxes {
 public:
-    QMessageBox::StandardButton Show(const varnix::MessageBoxRequest &request) override
+    QMessageBox::StandardButton Show(const varnix::TMessageBoxRequest &request) override
     {
         std::fprintf(stderr, "%s\n", qPrintable(request.text));
         return QMessageBox::Ok;
@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir program;
     PrintedBoxes boxes;
-    varnix::AppServices services = varnix::AppServices::ForThisProcess();
+    varnix::TAppServices services = varnix::TAppServices::ForThisProcess();
     services.programFile = program.filePath(QStringLiteral("Varnix Updater"));
     services.hosts = {arguments[1], arguments[1]};
     services.boxes = &boxes;

@@ -144,7 +144,7 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
         Queue(QString::fromLatin1(name));
     }
     QStringList marks;
-    program.boxes.onShow = [&](const MessageBoxRequest &) {
+    program.boxes.onShow = [&](const TMessageBoxRequest &) {
         for (const char *name : {"missing.dll", "blocked.dll"})
             marks << form.FileProgress(QString::fromLatin1(name)).value_or(QString());
         marks << Controls(form).lblStatus->text();
@@ -153,7 +153,7 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
     EXPECT_FALSE(form.RunDownloadBatch());
 
     ASSERT_EQ(program.boxes.shown.size(), 1u);
-    const MessageBoxRequest &box = program.boxes.shown.front();
+    const TMessageBoxRequest &box = program.boxes.shown.front();
     EXPECT_EQ(box.caption, QStringLiteral("Varnix Updater"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     // One entry per failed file, each ended by a line break; the rename's

@@ -220,7 +220,7 @@ protected:
         form = servers.Open();
         Choose(*form, Controls(*form).cbSelectProduct->findText(Harvest));
         ASSERT_EQ(TickedRows(*form), QStringList{QStringLiteral("b.lua")});
-        servers.program.boxes.onShow = [this](const MessageBoxRequest &) {
+        servers.program.boxes.onShow = [this](const TMessageBoxRequest &) {
             statusAtBox = Controls(*form).lblStatus->text();
             markAtBox = form->FileProgress(QStringLiteral("b.lua")).value_or(QString());
         };

@@ -56,7 +56,7 @@ TEST(FileRowDrawing, LongNameAndLongValueStayInTheirPlaces)
     Controls(form).memFiles->addItem(name);
     form.QueueDownload(ClosedHost(), QStringLiteral("/x"), program.PathOf(name));
     QImage image(100, 17, QImage::Format_RGB32);
-    program.boxes.onShow = [&](const MessageBoxRequest &) {
+    program.boxes.onShow = [&](const TMessageBoxRequest &) {
         ASSERT_EQ(form.FileProgress(name), QStringLiteral("Failed - retry"));
         image.fill(Qt::white);
         QPainter canvas(&image);

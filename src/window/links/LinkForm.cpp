@@ -9,7 +9,7 @@
 
 namespace varnix {
 
-TLinkForm::TLinkForm(QWidget *parent, const QString &langId, UrlOpener &urls)
+TLinkForm::TLinkForm(QWidget *parent, const QString &langId, TUrlOpener &urls)
     : QDialog(parent), FLangId(langId), FUrls(urls)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |

@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace varnix {
 
-class UrlOpener;
+class TUrlOpener;
 
 // What the three link windows share: a fixed modal window with only a close
 // button, whose buttons each open one web address. Texts are localized when
@@ -16,7 +16,7 @@ class TLinkForm : public QDialog {
     Q_OBJECT
 public:
     // parent: the window to centre over; it does not own the link window.
-    TLinkForm(QWidget *parent, const QString &langId, UrlOpener &urls);
+    TLinkForm(QWidget *parent, const QString &langId, TUrlOpener &urls);
 
 protected:
     struct TLink {
@@ -39,7 +39,7 @@ protected:
     QString FLangId;
 
 private:
-    UrlOpener &FUrls;
+    TUrlOpener &FUrls;
     std::vector<TLink> FLinks;
 };
 

@@ -6,7 +6,7 @@
 
 namespace varnix {
 
-TBotKeysForm::TBotKeysForm(QWidget *parent, const QString &langId, UrlOpener &urls)
+TBotKeysForm::TBotKeysForm(QWidget *parent, const QString &langId, TUrlOpener &urls)
     : TLinkForm(parent, langId, urls), ui(std::make_unique<Ui::TBotKeysForm>())
 {
     ui->setupUi(this);

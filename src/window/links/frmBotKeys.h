@@ -13,7 +13,7 @@ namespace varnix {
 class TBotKeysForm final : public TLinkForm {
     Q_OBJECT
 public:
-    TBotKeysForm(QWidget *parent, const QString &langId, UrlOpener &urls);
+    TBotKeysForm(QWidget *parent, const QString &langId, TUrlOpener &urls);
     ~TBotKeysForm() override;
 
     std::unique_ptr<Ui::TBotKeysForm> ui;

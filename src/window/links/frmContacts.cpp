@@ -6,7 +6,7 @@
 
 namespace varnix {
 
-TContactsForm::TContactsForm(QWidget *parent, const QString &langId, UrlOpener &urls)
+TContactsForm::TContactsForm(QWidget *parent, const QString &langId, TUrlOpener &urls)
     : TLinkForm(parent, langId, urls), ui(std::make_unique<Ui::TContactsForm>())
 {
     ui->setupUi(this);

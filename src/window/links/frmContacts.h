@@ -13,7 +13,7 @@ namespace varnix {
 class TContactsForm final : public TLinkForm {
     Q_OBJECT
 public:
-    TContactsForm(QWidget *parent, const QString &langId, UrlOpener &urls);
+    TContactsForm(QWidget *parent, const QString &langId, TUrlOpener &urls);
     ~TContactsForm() override;
 
     std::unique_ptr<Ui::TContactsForm> ui;

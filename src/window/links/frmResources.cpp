@@ -6,7 +6,7 @@
 
 namespace varnix {
 
-TResourcesForm::TResourcesForm(QWidget *parent, const QString &langId, UrlOpener &urls)
+TResourcesForm::TResourcesForm(QWidget *parent, const QString &langId, TUrlOpener &urls)
     : TLinkForm(parent, langId, urls), ui(std::make_unique<Ui::TResourcesForm>())
 {
     ui->setupUi(this);

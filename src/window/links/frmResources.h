@@ -13,7 +13,7 @@ namespace varnix {
 class TResourcesForm final : public TLinkForm {
     Q_OBJECT
 public:
-    TResourcesForm(QWidget *parent, const QString &langId, UrlOpener &urls);
+    TResourcesForm(QWidget *parent, const QString &langId, TUrlOpener &urls);
     ~TResourcesForm() override;
 
     std::unique_ptr<Ui::TResourcesForm> ui;

@@ -7,7 +7,7 @@
 
 namespace varnix {
 
-TSelfUpdateOffer::TSelfUpdateOffer(const AppServices &services, TAsk ask)
+TSelfUpdateOffer::TSelfUpdateOffer(const TAppServices &services, TAsk ask)
     : FServices(services), FAsk(std::move(ask)), FProgramHash(PrepareSelfUpdate(services.programFile))
 {
 }

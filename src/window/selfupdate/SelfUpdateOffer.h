@@ -8,7 +8,7 @@
 
 namespace varnix {
 
-struct AppServices;
+struct TAppServices;
 struct TFlow;
 
 // The window's part of the self-update: the running program's checksum,
@@ -17,7 +17,7 @@ struct TFlow;
 class TSelfUpdateOffer {
 public:
     using TAsk = std::function<bool(const TFlowMessage &question)>;
-    TSelfUpdateOffer(const AppServices &services, TAsk ask);
+    TSelfUpdateOffer(const TAppServices &services, TAsk ask);
 
     // Offers a newer build and, when the person agrees, hands over to the
     // helper that installs it.
@@ -27,7 +27,7 @@ public:
     bool HandedOver() const { return FHandedOver; }
 
 private:
-    const AppServices &FServices;
+    const TAppServices &FServices;
     TAsk FAsk;
     std::shared_future<QString> FProgramHash;
     bool FHandedOver = false;
