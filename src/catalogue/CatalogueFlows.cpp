@@ -48,7 +48,8 @@ void AddCatalogueProductEntries(const TFlow &flow, const QString &langId)
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return;
-    for (const TCatalogueProduct &product : ReadCatalogueManifest(*text).Products())
+    const std::shared_ptr<const TCatalogueManifest> manifest = ReadCatalogue(flow, *text);
+    for (const TCatalogueProduct &product : manifest->Products())
         if (IsProductOfLanguage(product, langId))
             flow.view.AddProduct(product.Name(), CatalogueProductTag);
 }
@@ -75,7 +76,7 @@ bool CatalogueListsProduct(const TFlow &flow, const QString &langId, const QStri
 {
     const auto text =
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
-    return text && !ApplicableProducts(ReadCatalogueManifest(*text), langId, productName).empty();
+    return text && !ApplicableProducts(*ReadCatalogue(flow, *text), langId, productName).empty();
 }
 
 TCheckResult CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &settings, const QString &langId,
@@ -89,7 +90,8 @@ TCheckResult CheckCatalogueProduct(const TFlow &flow, const TSettingsAccess &set
     QStringList ignored;
     settings().FilesToIgnore(langId, productName, ignored);
     check.SetIgnoredNames(ignored);
-    const TCatalogueManifest manifest = ReadCatalogueManifest(*text);
+    const std::shared_ptr<const TCatalogueManifest> read = ReadCatalogue(flow, *text);
+    const TCatalogueManifest &manifest = *read;
     const QString folder = CurrentFolder();
     TCheckedFiles localFiles(folder, QStringLiteral("catalogue"), flow.verifyEveryFile,
                              [&check] { check.Pump().Pump(); });
@@ -117,7 +119,8 @@ bool DownloadCatalogueProduct(const TFlow &flow, TDownloadJobList &jobs, const T
         FetchTrustedManifest(flow, flow.hosts.catalogue, CatalogueManifestPath, TManifestKind::Catalogue);
     if (!text)
         return false;
-    const TCatalogueManifest manifest = ReadCatalogueManifest(*text);
+    const std::shared_ptr<const TCatalogueManifest> read = ReadCatalogue(flow, *text);
+    const TCatalogueManifest &manifest = *read;
     const QString folder = CurrentFolder();
     const QStringList namedByManifest = CatalogueLocalPaths(manifest, folder);
     for (const TCatalogueProduct *product : ApplicableProducts(manifest, langId, productName)) {

@@ -91,4 +91,11 @@ std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &ho
     return Keep(flow, host, path, FetchTrusted(flow, host, path, kind, &TDocumentFetch::FetchBytes, notice));
 }
 
+std::shared_ptr<const TCatalogueManifest> ReadCatalogue(const TFlow &flow, const QString &text)
+{
+    if (flow.readManifests)
+        return flow.readManifests->Catalogue(text);
+    return std::make_shared<const TCatalogueManifest>(ReadCatalogueManifest(text));
+}
+
 } // namespace varnix

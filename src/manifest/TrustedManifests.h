@@ -2,11 +2,13 @@
 #include "manifest/ManifestTrust.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace varnix {
 
 struct TFlow;
+struct TCatalogueManifest;
 
 // How a refused manifest is made known: as a failed check (the check's
 // error status and a box that says why), or not at all, where a failed
@@ -29,5 +31,9 @@ std::optional<QString> FetchTrustedManifest(const TFlow &flow, const QString &ho
 std::optional<QString> FetchTrustedDocument(const TFlow &flow, const QString &host, const QString &path,
                                             TManifestKind kind,
                                             TRefusalNotice notice = TRefusalNotice::StatusAndBox);
+
+// The catalogue that a trusted `text` holds. A flow that keeps the
+// manifests it read (TReadManifests) reads it once for all its steps.
+std::shared_ptr<const TCatalogueManifest> ReadCatalogue(const TFlow &flow, const QString &text);
 
 } // namespace varnix

@@ -43,7 +43,7 @@ std::optional<TUpdateEntries> NewerBuild(const TFlow &flow, const QString &progr
                                            TManifestKind::Catalogue, TRefusalNotice::Silent);
     if (!text)
         return std::nullopt;
-    const auto entries = FindUpdateEntries(ReadCatalogueManifest(*text));
+    const auto entries = FindUpdateEntries(*ReadCatalogue(flow, *text));
     if (!entries)
         return std::nullopt;
     const QString runningHash = programHash.valid() ? programHash.get() : FileHashText(programFile);
