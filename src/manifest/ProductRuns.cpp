@@ -124,13 +124,14 @@ bool TDownloadRun::FolderTakesFiles(const QString &localPath)
 bool TDownloadRun::RunBatch(const QStringList &namedByManifest, const QString &manifest)
 {
     RemoveStaleParts(QDir::currentPath(), namedByManifest, QDateTime::currentDateTime());
-    std::vector<TDownloadJob> placed;
+    std::vector<TPlacedFile> placed;
     const bool result = RunDownloadBatch(FJobs, FView, FSettings, &placed);
     // The hashes of the jobs that ran: of two entries for one file, only the
     // first is queued.
     QList<TDownloadedFile> verified;
-    for (const TDownloadJob &job : placed)
-        if (const auto file = VerifiedOnArrival(job.destination, job.hashes.crc32, job.hashes.sha256))
+    for (const auto &[job, arrivedCrc32] : placed)
+        if (const auto file =
+                VerifiedOnArrival(job.destination, arrivedCrc32, job.hashes.crc32, job.hashes.sha256))
             verified << *file;
     RememberDownloadedFiles(CurrentFolder(), manifest, verified);
     return result;

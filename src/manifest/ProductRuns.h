@@ -76,9 +76,10 @@ public:
     // Runs the queued files; true when none failed. Parts kept from earlier
     // downloads go first when they are a week old or their file is none of
     // `namedByManifest`, the destinations the product's manifest names.
-    // The files put in place that were verified as they arrived join the
-    // memory of `manifest`'s checked files, also when others failed, so that
-    // the check after the download reads none of them again.
+    // The files put in place whose hashes were taken or checked as they
+    // arrived join the memory of `manifest`'s checked files, also when
+    // others failed, so that the check after the download reads none of
+    // them again.
     bool RunBatch(const QStringList &namedByManifest, const QString &manifest);
 
 private:

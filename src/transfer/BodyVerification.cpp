@@ -27,8 +27,6 @@ void TBodyVerification::Add(QByteArrayView bytes)
 {
     if (FHash)
         FHash->Add(bytes);
-    if (!FExpectedCrc32)
-        return;
     for (qsizetype at = 0; at < bytes.size(); at += Crc32Step) {
         const qsizetype count = std::min(Crc32Step, bytes.size() - at);
         FCrc32 = Crc32Update(FCrc32, bytes.data() + at, static_cast<std::uint16_t>(count));
@@ -37,8 +35,6 @@ void TBodyVerification::Add(QByteArrayView bytes)
 
 void TBodyVerification::AddRest(TSharedFileReader &file)
 {
-    if (!FHash && !FExpectedCrc32)
-        return;
     std::array<char, Crc32Step> buffer;
     while (const qint64 read = file.Read(buffer.data(), Crc32Step))
         Add(QByteArrayView(buffer.data(), static_cast<qsizetype>(read)));

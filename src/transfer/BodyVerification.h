@@ -19,8 +19,9 @@ inline const QString FailedVerificationText = QStringLiteral("failed verificatio
 // names, each when given. It is fed, in order, every byte that goes into
 // the part file: a part resumed from an earlier run gives its bytes on disk
 // first (AddRest), then each piece is added as it is written. With nothing
-// expected it does nothing and every body matches. It hashes on the
-// transfer loop as the bytes arrive, so that the file is never read again.
+// expected every body matches. It hashes on the transfer loop as the bytes
+// arrive, so that the file is never read again: its CRC-32 is taken also
+// when none is expected, for the memory of checked files.
 class TBodyVerification {
 public:
     explicit TBodyVerification(std::optional<QString> expectedSha256,
@@ -35,6 +36,8 @@ public:
     void AddRest(TSharedFileReader &file);
     // Whether the bytes added are the expected ones; asked once, at the end.
     bool Matches();
+    // The CRC-32 of the bytes added.
+    std::uint32_t Crc32() const { return ~FCrc32; }
 
 private:
     const std::optional<QString> FExpected;

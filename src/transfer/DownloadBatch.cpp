@@ -50,7 +50,7 @@ namespace {
 class TDownloadBatch {
 public:
     TDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings,
-                   std::vector<TDownloadJob> *placed)
+                   std::vector<TPlacedFile> *placed)
         : FJobList(jobs), FView(view), FSettings(settings), FJobs(jobs.Jobs()), FPlaced(placed)
     {
     }
@@ -87,7 +87,7 @@ private:
     // A copy, so that nothing done while messages are processed can pull
     // jobs from under the running batch.
     const std::vector<TDownloadJob> FJobs;
-    std::vector<TDownloadJob> *const FPlaced;
+    std::vector<TPlacedFile> *const FPlaced;
     // Destination folders that hold parts of earlier runs, with their parts'
     // names: a file with none needs no look for one of its own.
     QHash<QString, QSet<QString>> FPartsByFolder;
@@ -187,7 +187,7 @@ void TDownloadBatch::Reap(TSlot &slot)
     } else {
         FArrivedRows << slot.name;
         if (FPlaced)
-            FPlaced->push_back(*slot.job);
+            FPlaced->push_back({*slot.job, slot.worker->ArrivedCrc32()});
     }
     slot.worker.reset();
     ++FFinished;
@@ -377,7 +377,7 @@ void TDownloadBatch::CleanUp()
 } // namespace
 
 bool RunDownloadBatch(TDownloadJobList &jobs, TFlowView &view, const TTransferSettings &settings,
-                      std::vector<TDownloadJob> *placed)
+                      std::vector<TPlacedFile> *placed)
 {
     if (jobs.isEmpty())
         return true;

@@ -119,4 +119,10 @@ QString TJobDownload::ErrorText() const
     return FChunked ? FChunked->ErrorText() : QString();
 }
 
+std::optional<std::uint32_t> TJobDownload::ArrivedCrc32() const
+{
+    std::lock_guard guard(FLock);
+    return FWhole ? FWhole->ArrivedCrc32() : std::nullopt;
+}
+
 } // namespace varnix

@@ -37,6 +37,10 @@ public:
     TByteSources Sources() const;
     // After the end: empty when the file is in place, else why not.
     QString ErrorText() const;
+    // After the file is in place: its CRC-32, when it was taken as the bytes
+    // arrived (TFileDownload::ArrivedCrc32); a file assembled from chunks
+    // has none.
+    std::optional<std::uint32_t> ArrivedCrc32() const;
 
 private:
     void StartWhole();

@@ -306,6 +306,7 @@ TFileDownload::TTry TFileDownload::Conclude(const THttpOutcome &outcome)
     part.close();
     if (!receiver.Verified())
         return {TTry::Failed, FailedVerificationText};
+    FArrivedCrc32 = receiver.Crc32();
     return {TTry::Done};
 }
 

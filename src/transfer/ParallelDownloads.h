@@ -123,6 +123,9 @@ public:
     // number of a failed call (0 when none).
     int Status() const { return FStatus; }
     int SystemError() const { return FSystemError; }
+    // After success: the CRC-32 of the file put in place, taken as its bytes
+    // arrived; none when a resumed part's bytes were not hashed.
+    std::optional<std::uint32_t> ArrivedCrc32() const { return FArrivedCrc32; }
 
 private:
     struct TTry;
@@ -167,6 +170,7 @@ private:
     int FPendingRetry = 0;
     int FStatus = 0;
     int FSystemError = 0;
+    std::optional<std::uint32_t> FArrivedCrc32;
     // Set when the owner goes: a pause before a retry ends at once.
     std::atomic<bool> FAbandoned{false};
     std::atomic<bool> FStopRequested{false};

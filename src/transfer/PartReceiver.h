@@ -49,6 +49,12 @@ public:
     // Whether the whole file, a resumed part's bytes first, has the hashes
     // it must have (TBodyVerification); asked once, after the last write.
     bool Verified() { return !FVerification || FVerification->Matches(); }
+    // The CRC-32 of the whole file after the last write; none when a resumed
+    // part's bytes were not hashed.
+    std::optional<std::uint32_t> Crc32() const
+    {
+        return FVerification ? std::optional(FVerification->Crc32()) : std::nullopt;
+    }
 
     // The bytes of the file in hand: the part's and this body's.
     qint64 InHand() const { return offset + total; }

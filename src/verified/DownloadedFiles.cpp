@@ -9,12 +9,20 @@
 
 namespace varnix {
 
-std::optional<TDownloadedFile> VerifiedOnArrival(const QString &localPath, std::optional<std::uint32_t> crc32,
+std::optional<TDownloadedFile> VerifiedOnArrival(const QString &localPath,
+                                                 std::optional<std::uint32_t> arrivedCrc32,
+                                                 std::optional<std::uint32_t> entryCrc32,
                                                  const std::optional<QString> &sha256)
 {
-    if (!crc32 || !sha256 || !IsSha256Text(*sha256))
+    const bool sha256Checked = sha256 && IsSha256Text(*sha256);
+    const std::optional<std::uint32_t> crc32 = arrivedCrc32    ? arrivedCrc32
+                                               : sha256Checked ? entryCrc32
+                                                               : std::nullopt;
+    if (!crc32)
         return std::nullopt;
-    return TDownloadedFile{localPath, *crc32, QByteArray::fromHex(sha256->toLatin1())};
+    return TDownloadedFile{localPath, *crc32,
+                           sha256Checked ? std::optional(QByteArray::fromHex(sha256->toLatin1()))
+                                         : std::nullopt};
 }
 
 void RememberDownloadedFiles(const QString &programFolder, const QString &manifest,

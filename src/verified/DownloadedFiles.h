@@ -8,18 +8,20 @@
 
 namespace varnix {
 
-// A file a download puts in place only when its bytes match these hashes.
+// A file a download has put in place, with the hashes its bytes have.
 struct TDownloadedFile {
     QString localPath;
     std::uint32_t crc32 = 0;
-    QByteArray sha256; // the 32 bytes
+    std::optional<QByteArray> sha256; // the 32 bytes, when they were checked
 };
 
-// The file a download of an entry with these hashes puts in place, when its
-// bytes are checked as they arrive: those of an entry with a SHA-256 (hex).
-// The entry's CRC-32, published beside the SHA-256 of the same content, is
-// then the file's.
-std::optional<TDownloadedFile> VerifiedOnArrival(const QString &localPath, std::optional<std::uint32_t> crc32,
+// What is known of a file a download has put in place without reading it:
+// the CRC-32 its bytes had as they arrived, or else, when they were checked
+// against the entry's SHA-256 (hex), the entry's CRC-32 published beside
+// it; and that SHA-256. None when no CRC-32 is known.
+std::optional<TDownloadedFile> VerifiedOnArrival(const QString &localPath,
+                                                 std::optional<std::uint32_t> arrivedCrc32,
+                                                 std::optional<std::uint32_t> entryCrc32,
                                                  const std::optional<QString> &sha256);
 
 // Remembers files a download has just put in place, as checked, in the

@@ -171,31 +171,46 @@ TEST_F(CheckMemory, VerifyReadsWhatTheMemoryCannotSeeAndAForeignOrDamagedMemoryI
     }
 }
 
-TEST_F(CheckMemory, FilesADownloadVerifiedAreRememberedSoTheCheckAfterReadsNone)
+// A file with a SHA-256 is remembered with it; every file with the CRC-32
+// its bytes had as they arrived, also one that differs from its entry,
+// which the check after the download then lists again without reading it.
+TEST_F(CheckMemory, FilesADownloadPutInPlaceAreRememberedSoTheCheckAfterReadsNone)
 {
     servers.ServeCatalogue(R"(<Catalogue><Products><Product language="en" name="Fresh" info="f">
         <File save="Fresh/x.lua" hash=")" +
                            HashTextOf("x") + R"(" sha256=")" + Sha256Of("x").toUtf8() + R"(" url="/f/x"/>
         <File save="Fresh/y.lua" hash=")" +
                            HashTextOf("yy") + R"(" url="/f/y"/>
+        <File save="Fresh/w.lua" hash=")" +
+                           HashTextOf("ww") + R"(" url="/f/w"/>
       </Product></Products></Catalogue>)");
     servers.catalogue.Serve("/f/x", Route::Ok("x"));
     servers.catalogue.Serve("/f/y", Route::Ok("yy"));
+    servers.catalogue.Serve("/f/w", Route::Ok("not ww"));
     const SyncResult update = sync.Run({QStringLiteral("update"), QStringLiteral("Fresh")});
-    ASSERT_EQ(update.exitCode, 0) << update.errors.toStdString();
+    EXPECT_EQ(update.exitCode, 1);
+    EXPECT_TRUE(update.errors.endsWith(QStringLiteral("Fresh is not up to date: w.lua\n")))
+        << update.errors.toStdString();
 
     const auto memory = Memory();
     ASSERT_TRUE(memory);
-    const TVerifiedFile x = memory->files.value("Fresh/x.lua");
-    EXPECT_EQ(x.sha256, QByteArray::fromHex(Sha256Of("x").toLatin1())) << "remembered from the download";
-    EXPECT_EQ(x.crc32, Crc32("x"));
-    EXPECT_TRUE(MayReuse(x, *FileIdentity(Path(QStringLiteral("Fresh/x.lua")))))
-        << "the check after the download did not need to read it";
-    // Without a SHA-256 nothing checked the bytes as they arrived: the check
-    // after the download read the file.
-    const TVerifiedFile y = memory->files.value("Fresh/y.lua");
-    EXPECT_EQ(y.sha256, std::nullopt);
-    EXPECT_EQ(y.crc32, Crc32("yy"));
+    const struct {
+        const char *file;
+        QByteArray content;
+        std::optional<QByteArray> sha256;
+    } remembered[] = {
+        {"Fresh/x.lua", "x", QByteArray::fromHex(Sha256Of("x").toLatin1())},
+        {"Fresh/y.lua", "yy", std::nullopt},
+        {"Fresh/w.lua", "not ww", std::nullopt},
+    };
+    for (const auto &file : remembered) {
+        SCOPED_TRACE(file.file);
+        const TVerifiedFile entry = memory->files.value(file.file);
+        EXPECT_EQ(entry.crc32, Crc32(file.content));
+        EXPECT_EQ(entry.sha256, file.sha256);
+        EXPECT_TRUE(MayReuse(entry, *FileIdentity(Path(QString::fromUtf8(file.file)))))
+            << "the check after the download did not need to read it";
+    }
 }
 
 } // namespace

@@ -9,7 +9,13 @@ namespace varnix::test {
 
 std::uint32_t Crc32(const QByteArray &bytes)
 {
-    return ~Crc32Update(0xFFFFFFFFu, bytes.constData(), static_cast<std::uint16_t>(bytes.size()));
+    // One step of the register takes at most 65535 bytes.
+    constexpr qsizetype Step = 32768;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (qsizetype at = 0; at < bytes.size(); at += Step)
+        crc = Crc32Update(crc, bytes.constData() + at,
+                          static_cast<std::uint16_t>(qMin(Step, bytes.size() - at)));
+    return ~crc;
 }
 
 QByteArray WithCrc32Of(QByteArray forged, const QByteArray &real)

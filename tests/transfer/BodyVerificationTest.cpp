@@ -30,6 +30,7 @@ TEST(BodyVerification, CoversTheBytesAlreadyInAResumedPart)
         verification.AddRest(existing);
         verification.Add(QByteArrayView(body).sliced(70000));
         EXPECT_EQ(verification.Matches(), matches);
+        EXPECT_EQ(verification.Crc32(), test::Crc32(body));
     }
 }
 

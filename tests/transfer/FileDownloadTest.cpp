@@ -62,6 +62,11 @@ TEST_F(FileDownload, PutsOnlyWholeFilesInPlace)
         EXPECT_EQ(Download("/file", Destination()), entry.error);
         EXPECT_EQ(ReadAll(Destination()), entry.error.isEmpty() ? entry.result : QByteArray("old content"));
         EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("file.bin")});
+        // Taken as the bytes arrived, so that the check after the batch
+        // need not read the file.
+        if (entry.error.isEmpty()) {
+            EXPECT_EQ(arrivedCrc32, Crc32(entry.result));
+        }
     }
 }
 

@@ -51,12 +51,14 @@ protected:
         worker.Start();
         worker.WaitUntilEnded();
         worker.GetProgress(received, expected);
+        arrivedCrc32 = worker.ArrivedCrc32();
         return worker.ErrorText;
     }
 
     LoopbackHttpServer server;
     qint64 received = 0;
     qint64 expected = 0;
+    std::optional<std::uint32_t> arrivedCrc32;
 
 private:
     QTemporaryDir FFolder;
