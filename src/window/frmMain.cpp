@@ -84,6 +84,8 @@ void TmainForm::FormCreate()
 
 void TmainForm::AskServers(bool windowShown)
 {
+    // Beside the product list's fetch.
+    FSelfUpdate.Prepare();
     if (windowShown) {
         LoadProductList(LangId);
         OfferProducts();

@@ -8,12 +8,19 @@
 namespace varnix {
 
 TSelfUpdateOffer::TSelfUpdateOffer(const TAppServices &services, TAsk ask)
-    : FServices(services), FAsk(std::move(ask)), FProgramHash(PrepareSelfUpdate(services.programFile))
+    : FServices(services), FAsk(std::move(ask))
 {
+}
+
+void TSelfUpdateOffer::Prepare()
+{
+    if (!FProgramHash.valid())
+        FProgramHash = PrepareSelfUpdate(FServices.programFile);
 }
 
 void TSelfUpdateOffer::Run(const TFlow &flow)
 {
+    Prepare();
     const TSelfUpdateSetting setting{FServices.programFile, FServices.updatePublicKey, *FServices.processes,
                                      FProgramHash};
     const auto build = OfferedBuild(flow, setting);

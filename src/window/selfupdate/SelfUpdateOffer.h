@@ -12,13 +12,18 @@ struct TAppServices;
 struct TFlow;
 
 // The window's part of the self-update: the running program's checksum,
-// worked out while the window is made, the question that offers a newer
-// build, and whether the helper has taken over.
+// worked out beside the window's first requests, the question that offers
+// a newer build, and whether the helper has taken over.
 class TSelfUpdateOffer {
 public:
     using TAsk = std::function<bool(const TFlowMessage &question)>;
     TSelfUpdateOffer(const TAppServices &services, TAsk ask);
 
+    // Starts working out the running program's checksum, and readies the
+    // transfers, on a thread of their own; Run waits for them. Not before
+    // the window is painted: loading the transfer library and reading the
+    // program file would hold its first paint back.
+    void Prepare();
     // Offers a newer build and, when the person agrees, hands over to the
     // helper that installs it.
     void Run(const TFlow &flow);
