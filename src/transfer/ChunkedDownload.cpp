@@ -180,7 +180,7 @@ void TChunkedDownload::FetchIndex()
         FAssembly->index = {ChunkParametersFor(*FJob.hashes.size),
                             *FJob.hashes.size,
                             {{*hash, 0, quint32(*FJob.hashes.size)}}};
-        ChunkWork().start([this] { Assemble(); });
+        StartAssembly();
         return;
     }
     // The most an index of a file of the entry's size can take.
@@ -218,11 +218,26 @@ void TChunkedDownload::IndexArrived(const THttpOutcome &outcome)
         End(QStringLiteral("The chunk index is not of a file of the manifest's size."));
         return;
     }
+    StartAssembly();
+}
+
+// Cutting the old copy and copying its chunks read whole files, on the
+// pool. A new file with neither an old copy nor a part has nothing to cut
+// or copy: its part is made at once, as a whole download's is.
+void TChunkedDownload::StartAssembly()
+{
+    struct stat status {};
+    const bool partKept = FOptions.folder ? FOptions.folder->Status(QFileInfo(FPart).fileName(), status) == 0
+                                          : QFileInfo::exists(FPart);
+    if (!partKept && !QFileInfo::exists(FJob.destination)) {
+        Assemble();
+        return;
+    }
     ChunkWork().start([this] { Assemble(); });
 }
 
-// On the pool: cuts the old copy, finds what a kept part holds, and copies
-// every chunk found into the part.
+// Cuts the old copy, finds what a kept part holds, and copies every chunk
+// found into the part.
 void TChunkedDownload::Assemble()
 {
     try {
@@ -282,7 +297,18 @@ void TChunkedDownload::FetchMore()
         return;
     }
     FConnectionFreed = true;
-    ChunkWork().start([this] { Conclude(); });
+    // Only a file that is more than its one chunk is read again.
+    if (CheckedAsItArrived())
+        Conclude();
+    else
+        ChunkWork().start([this] { Conclude(); });
+}
+
+// A file that is one chunk was checked whole as that chunk arrived.
+bool TChunkedDownload::CheckedAsItArrived() const
+{
+    const QList<TChunkEntry> &chunks = FAssembly->index.chunks;
+    return FOptions.sha256 && chunks.size() == 1 && chunks.front().hash.Hex() == *FOptions.sha256;
 }
 
 void TChunkedDownload::ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outcome)
@@ -306,8 +332,8 @@ void TChunkedDownload::ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outc
     FetchMore();
 }
 
-// On the pool: the whole file is checked as its entry says, then goes into
-// place as a whole download's does.
+// The whole file is checked as its entry says, then goes into place as a
+// whole download's does.
 void TChunkedDownload::Conclude()
 {
     try {
@@ -315,10 +341,7 @@ void TChunkedDownload::Conclude()
         assembler.Finish();
         if (!assembler.IsComplete())
             throw TError(QStringLiteral("Incomplete download"));
-        // A file that is one chunk was checked whole as that chunk arrived.
-        const QList<TChunkEntry> &chunks = FAssembly->index.chunks;
-        const bool checkedWhole =
-            FOptions.sha256 && chunks.size() == 1 && chunks.front().hash.Hex() == *FOptions.sha256;
+        const bool checkedWhole = CheckedAsItArrived();
         FAssembly.reset(); // closes the part
         if (!checkedWhole &&
             (FOptions.sha256 ? FileSha256(FPart) != FOptions.sha256

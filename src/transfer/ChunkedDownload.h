@@ -23,8 +23,8 @@ namespace varnix {
 // kept whole in one chunk is that chunk, named by its SHA-256). The
 // whole file is checked against the entry's hashes before it goes into
 // place as a whole download does (durably, by the disk's threads). It runs
-// once. The cutting and copying run on a small pool of their own, never on
-// the loop.
+// once. The cutting, copying and reading run on a small pool of their own,
+// never on the loop.
 class TChunkedDownload {
 public:
     // Whether a job can come by its chunks: its entry names an index with a
@@ -65,7 +65,9 @@ private:
 
     void FetchIndex();
     void IndexArrived(const THttpOutcome &outcome);
+    void StartAssembly();
     void Assemble();
+    bool CheckedAsItArrived() const;
     void FetchMore();
     void ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outcome);
     void Conclude();
