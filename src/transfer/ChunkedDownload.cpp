@@ -13,10 +13,10 @@
 #include "platform/SystemErrors.h"
 #include "platform/TError.h"
 #include "platform/TransferLoop.h"
+#include "platform/WorkerThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,12 +33,10 @@ constexpr qint64 ShortestChunk = 64;
 
 // Cutting the old file and copying its chunks read whole files: they run
 // here, two at a time, so that the loop only ever takes short steps.
-QThreadPool &ChunkWork()
+TWorkerThreads &ChunkWork()
 {
-    static QThreadPool pool;
-    static const bool sized = (pool.setMaxThreadCount(2), true);
-    Q_UNUSED(sized);
-    return pool;
+    static auto *threads = new TWorkerThreads(2);
+    return *threads;
 }
 
 QString TransferFailure(int status, const THttpOutcome &outcome)
@@ -233,7 +231,7 @@ void TChunkedDownload::StartAssembly()
         Assemble();
         return;
     }
-    ChunkWork().start([this] { Assemble(); });
+    ChunkWork().Run([this] { Assemble(); });
 }
 
 // Cuts the old copy, finds what a kept part holds, and copies every chunk
@@ -301,7 +299,7 @@ void TChunkedDownload::FetchMore()
     if (CheckedAsItArrived())
         Conclude();
     else
-        ChunkWork().start([this] { Conclude(); });
+        ChunkWork().Run([this] { Conclude(); });
 }
 
 // A file that is one chunk was checked whole as that chunk arrived.
@@ -388,10 +386,13 @@ void TChunkedDownload::End(const QString &failure)
     FErrorText = failure;
     if (!failure.isEmpty())
         FReused = 0;
-    std::lock_guard guard(FEndLock);
-    FEnded = true;
+    // Before the end can be seen, and outside the end's lock: the owner
+    // asks whether the run has ended under a lock of its own, which the
+    // notice takes too.
     if (FEndNotice)
         FEndNotice();
+    std::lock_guard guard(FEndLock);
+    FEnded = true;
     FEndReached.notify_all();
 }
 
