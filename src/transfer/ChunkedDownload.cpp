@@ -224,10 +224,8 @@ void TChunkedDownload::IndexArrived(const THttpOutcome &outcome)
 // or copy: its part is made at once, as a whole download's is.
 void TChunkedDownload::StartAssembly()
 {
-    struct stat status {};
-    const bool partKept = FOptions.folder ? FOptions.folder->Status(QFileInfo(FPart).fileName(), status) == 0
-                                          : QFileInfo::exists(FPart);
-    if (!partKept && !QFileInfo::exists(FJob.destination)) {
+    // Only a choice of thread: what is there is handled by Assemble.
+    if (!QFileInfo::exists(FPart) && !QFileInfo::exists(FJob.destination)) {
         Assemble();
         return;
     }
