@@ -126,13 +126,13 @@ public:
     {
         FProduct.EnterFolder();
         QFile::remove(TVerifiedFiles::FileIn(QDir::currentPath(), QStringLiteral("catalogue")));
-        return FForm.CheckCatalogueProduct(En, Product);
+        return FForm.Products().CheckCatalogueProduct(En, Product);
     }
 
     bool Download()
     {
         FProduct.EnterFolder();
-        return FForm.DownloadCatalogueProduct(En, Product);
+        return FForm.Products().DownloadCatalogueProduct(En, Product);
     }
 
     const char *FaultOfCheck(bool update, int rows, int progressMaximum) const

@@ -68,16 +68,22 @@ memory_size() { # memory_size PROGRAM COUNT
 
 # compare NAME PROGRAM PREPARE VERIFY: check against check --verify, in
 # wall time and in the processor time (user and system) of the process,
-# which a busy machine stretches less.
+# which a busy machine stretches less. A third command marks the floor of
+# any check that trusts nothing it has not looked at: find reading the size,
+# times and inode of each of the same files, one stat a file, and nothing
+# else (no process start of ours, no manifest).
 compare() {
     local check="$sync_program check $1 --dir $2 --quiet"
     local cpu="/usr/bin/time -f '%U %S' -o $work/cpu"
     local print_cpu="awk '{print \$1 + \$2}' $work/cpu"
+    local stat_each="find $2/Files -type f -printf '%s %T@ %C@ %i\\n' >/dev/null"
     python3 "$root/bench/lib/interleave.py" --runs "$runs" --warmup 1 --prepare "$3" --verify "$4" \
         --command "check" "$cpu $check && $print_cpu" \
         --command "check --verify" "$cpu $check --verify && $print_cpu" \
+        --command "stat of each file" "$stat_each" \
         --inner "check" "check, processor" --inner "check --verify" "check --verify, processor" \
-        --ratio "check" "check --verify" --ratio "check, processor" "check --verify, processor"
+        --ratio "check" "check --verify" --ratio "check, processor" "check --verify, processor" \
+        --ratio "stat of each file" "check --verify"
 }
 
 for set in $sets; do

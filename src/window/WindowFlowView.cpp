@@ -1,105 +1,113 @@
-// How the flows reach the window's controls.
+#include "window/WindowFlowView.h"
+
 #include "transfer/PollPause.h"
 #include "ui_frmMain.h"
-#include "window/frmMain.h"
+#include "window/AppServices.h"
+#include "window/tray/TrayResidence.h"
 
 #include <QScrollBar>
 
 namespace varnix {
 
-void TmainForm::SetCommandsEnabled(bool flag)
+TWindowFlowView::TWindowFlowView(QWidget &window, Ui::TmainForm &controls, const TAppServices &services,
+                                 TTrayResidence &tray, std::function<void()> rowsCleared)
+    : FWindow(window), ui(controls), FServices(services), FTray(tray), FRowsCleared(std::move(rowsCleared))
 {
-    miCheckForUpdates->setEnabled(flag);
-    ui->memFiles->setEnabled(flag);
-    ui->btnCheck->setEnabled(flag);
-    ui->btnLoad->setEnabled(flag);
-    ui->cbSelectProduct->setEnabled(flag);
-    ui->btnLanguage->setEnabled(flag);
 }
 
-void TmainForm::SetDownloadEnabled(bool enabled) { ui->btnLoad->setEnabled(enabled); }
+void TWindowFlowView::SetCommandsEnabled(bool flag)
+{
+    FTray.SetCheckEnabled(flag);
+    ui.memFiles->setEnabled(flag);
+    ui.btnCheck->setEnabled(flag);
+    ui.btnLoad->setEnabled(flag);
+    ui.cbSelectProduct->setEnabled(flag);
+    ui.btnLanguage->setEnabled(flag);
+}
 
-void TmainForm::SetDownloading(bool downloading)
+void TWindowFlowView::SetDownloadEnabled(bool enabled) { ui.btnLoad->setEnabled(enabled); }
+
+void TWindowFlowView::SetDownloading(bool downloading)
 {
     // The periodic check waits while a batch runs and goes on afterwards.
     FDownloading = downloading;
-    if (downloading) {
+    if (downloading)
         FFileProgress.emplace();
-        FTimerWasEnabled = Timer1->isActive();
-        Timer1->stop();
-    } else if (FTimerWasEnabled && miAutoCheck->isChecked()) {
-        Timer1->start();
-    }
+    FTray.PauseForBatch(downloading);
 }
 
-void TmainForm::ShowStatus(const QString &text) { ui->lblStatus->setText(text); }
+void TWindowFlowView::ShowStatus(const QString &text) { ui.lblStatus->setText(text); }
 
-void TmainForm::SetProgressRange(int maximum) { ui->ProgressBar1->setRange(0, maximum); }
+void TWindowFlowView::SetProgressRange(int maximum) { ui.ProgressBar1->setRange(0, maximum); }
 
-void TmainForm::SetProgress(int position) { ui->ProgressBar1->setValue(position); }
+void TWindowFlowView::SetProgress(int position) { ui.ProgressBar1->setValue(position); }
 
-void TmainForm::ShowProgressBar() { ui->ProgressBar1->setVisible(true); }
+void TWindowFlowView::ShowProgressBar() { ui.ProgressBar1->setVisible(true); }
 
-void TmainForm::SetTotalRange(int maximum) { ui->ProgressBarTotal->setMaximum(maximum); }
+void TWindowFlowView::SetTotalRange(int maximum) { ui.ProgressBarTotal->setMaximum(maximum); }
 
-void TmainForm::SetTotalProgress(int position) { ui->ProgressBarTotal->setValue(position); }
+void TWindowFlowView::SetTotalProgress(int position) { ui.ProgressBarTotal->setValue(position); }
 
-void TmainForm::AdvanceTotalProgress(int amount)
+void TWindowFlowView::AdvanceTotalProgress(int amount)
 {
-    ui->ProgressBarTotal->setValue(ui->ProgressBarTotal->value() + amount);
+    ui.ProgressBarTotal->setValue(ui.ProgressBarTotal->value() + amount);
 }
 
-void TmainForm::ClearRows()
+void TWindowFlowView::ClearRows()
 {
-    // What the list showed is no longer the result of a check.
-    FChecked = {};
-    ui->memFiles->clear();
+    FRowsCleared();
+    ui.memFiles->clear();
 }
 
-void TmainForm::AddRow(const QString &listName, bool ticked)
+void TWindowFlowView::AddRow(const QString &listName, bool ticked)
 {
     // The row is complete before it joins the list, so that setting its
     // mark is not taken for the user's click.
     auto *row = new QListWidgetItem(listName);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    ui->memFiles->addItem(row);
+    ui.memFiles->addItem(row);
 }
 
-void TmainForm::RemoveRow(const QString &listName)
+void TWindowFlowView::RemoveRow(const QString &listName)
 {
     // The search stops at the first row of that name: a batch finishes its
     // files about in the list's order, so this stays short for long lists.
-    const QAbstractItemModel &rows = *ui->memFiles->model();
+    const QAbstractItemModel &rows = *ui.memFiles->model();
     const QModelIndexList found =
         rows.match(rows.index(0, 0), Qt::DisplayRole, listName, 1, Qt::MatchFixedString);
     if (!found.isEmpty())
-        delete ui->memFiles->item(found.first().row());
+        delete ui.memFiles->item(found.first().row());
 }
 
-void TmainForm::SetRowProgress(const QString &listName, const QString &text)
+std::optional<QString> TWindowFlowView::FileProgress(const QString &name) const
+{
+    return FFileProgress ? FFileProgress->Value(name) : std::nullopt;
+}
+
+void TWindowFlowView::SetRowProgress(const QString &listName, const QString &text)
 {
     if (FFileProgress)
         FFileProgress->Set(listName, text);
 }
 
-void TmainForm::ClearRowProgress()
+void TWindowFlowView::ClearRowProgress()
 {
     FFileProgress.reset();
     RepaintRows();
 }
 
-void TmainForm::RepaintRows() { ui->memFiles->viewport()->update(); }
+void TWindowFlowView::RepaintRows() { ui.memFiles->viewport()->update(); }
 
 // The bars and the row texts already show a batch's progress, and the
 // failure box its failed files.
-void TmainForm::ShowBatchBytes(qint64, qint64) {}
+void TWindowFlowView::ShowBatchBytes(qint64, qint64) {}
 
-void TmainForm::ShowFileEnded(const TDownloadJob &, qint64, const QString &) {}
+void TWindowFlowView::ShowFileEnded(const TDownloadJob &, qint64, const QString &) {}
 
-void TmainForm::ClearProducts() { ui->cbSelectProduct->clear(); }
+void TWindowFlowView::ClearProducts() { ui.cbSelectProduct->clear(); }
 
-void TmainForm::AddProduct(const QString &name, int tag) { ui->cbSelectProduct->addItem(name, tag); }
+void TWindowFlowView::AddProduct(const QString &name, int tag) { ui.cbSelectProduct->addItem(name, tag); }
 
 namespace {
 QMessageBox::Icon BoxIcon(TFlowMessage::Icon icon)
@@ -114,22 +122,22 @@ QMessageBox::Icon BoxIcon(TFlowMessage::Icon icon)
 }
 } // namespace
 
-void TmainForm::ShowMessage(const TFlowMessage &message)
+void TWindowFlowView::ShowMessage(const TFlowMessage &message)
 {
     FServices.boxes->Show(
-        {message.overWindow ? this : nullptr, message.caption, message.text, BoxIcon(message.icon)});
+        {message.overWindow ? &FWindow : nullptr, message.caption, message.text, BoxIcon(message.icon)});
 }
 
-bool TmainForm::Ask(const TFlowMessage &question)
+bool TWindowFlowView::Ask(const TFlowMessage &question)
 {
-    return FServices.boxes->Show({question.overWindow ? this : nullptr, question.caption, question.text,
+    return FServices.boxes->Show({question.overWindow ? &FWindow : nullptr, question.caption, question.text,
                                   BoxIcon(question.icon), QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No}) == QMessageBox::Yes;
 }
 
-void TmainForm::HandleMessages() { ProcessMessages(); }
+void TWindowFlowView::HandleMessages() { ProcessMessages(); }
 
 // A batch runs to its end: the window closes only when no transfer runs.
-bool TmainForm::StopRequested() const { return false; }
+bool TWindowFlowView::StopRequested() const { return false; }
 
 } // namespace varnix

@@ -8,52 +8,46 @@
 #include "window/look/Look.h"
 #include "window/look/TitleBarCursor.h"
 #include "window/look/WindowCentring.h"
-#include "window/transfer/FileRowDrawing.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <utility>
 
 namespace varnix {
 
-TmainForm::TmainForm(TAppServices services, ServerRequests requests)
-    : ui(std::make_unique<Ui::TmainForm>()), FServices(std::move(services)),
-      FServersAfterFirstPaint(requests == ServerRequests::AfterFirstPaint)
+namespace {
+// Made before the parts, which take their controls from it.
+std::unique_ptr<Ui::TmainForm> SetUpControls(QWidget &window)
 {
-    ui->setupUi(this);
+    auto controls = std::make_unique<Ui::TmainForm>();
+    controls->setupUi(&window);
+    return controls;
+}
+} // namespace
+
+TmainForm::TmainForm(TAppServices services, ServerRequests requests)
+    : ui(SetUpControls(*this)), FServices(std::move(services)),
+      FServersAfterFirstPaint(requests == ServerRequests::AfterFirstPaint),
+      FTray(*this, FServices, FGuard, FProducts),
+      FProducts(
+          *this, *ui, FServices, FGuard, FTray, [this]() -> TLocalSettings & { return Config(); }, LangId),
+      FLinks(*this, *ui, FServices, LangId)
+{
     ShowButtonImages();
-    ConnectLinkCommands();
-    ui->cbSelectProduct->OnDrawItem = [this](QPainter &canvas, int index, const QRect &rect, bool selected) {
-        cbSelectProductDrawItem(canvas, index, rect, selected);
-    };
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CentreOnScreenWhenShown(*this);
-
-    PopupMenu1 = new QMenu(this);
-    miShow = PopupMenu1->addAction(QStringLiteral("Show"));
-    miCheckForUpdates = PopupMenu1->addAction(QStringLiteral("Check for updates"));
-    miAutoCheck = PopupMenu1->addAction(QStringLiteral("Auto check"));
-    miAutoCheck->setCheckable(true);
-    miAutoCheck->setChecked(true);
-    N2 = PopupMenu1->addSeparator();
-    miClose = PopupMenu1->addAction(QStringLiteral("Close"));
-    TrayIcon1 = new QSystemTrayIcon(this);
-    TrayIcon1->setContextMenu(PopupMenu1);
-    Timer1 = new QTimer(this);
-    ConnectTray();
     FLanguage.emplace(*ui->btnLanguage,
-                      [this](int language) { Guarded([this, language] { LanguageItemClick(language); }); });
-    connect(ui->btnLanguage, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnLanguageClick(); }); });
-    ui->memFiles->setItemDelegate(new TFileRowDelegate(*this, ui->memFiles));
-    ConnectProductCommands();
+                      [this](int language) { FGuard([this, language] { LanguageItemClick(language); }); });
+    connect(ui->btnLanguage, &QPushButton::clicked, this, [this] { FGuard([this] { btnLanguageClick(); }); });
 
-    Guarded([this] { FormCreate(); });
+    FGuard([this] { FormCreate(); });
 }
 
-TmainForm::~TmainForm() { FormDestroy(); }
+// The parts go before the controls they use.
+TmainForm::~TmainForm() = default;
 
 void TmainForm::FormCreate()
 {
@@ -69,15 +63,14 @@ void TmainForm::FormCreate()
     LoadPreferences();
     ApplyLanguage();
     if (!FServersAfterFirstPaint)
-        LoadProductList(LangId);
+        FProducts.LoadProductList(LangId);
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Varnix Updater"));
     if (FServersAfterFirstPaint)
-        ShowProductListComing();
+        FProducts.ShowProductListComing();
     else
-        OfferProducts();
-    ShowTrayIcon();
-    Timer1->setInterval(AutoCheckInterval);
+        FProducts.OfferProducts();
+    FTray.ShowTrayIcon(windowIcon());
     if (!FServersAfterFirstPaint)
         AskServers(false);
 }
@@ -87,8 +80,8 @@ void TmainForm::AskServers(bool windowShown)
     // Beside the product list's fetch.
     FSelfUpdate.Prepare();
     if (windowShown) {
-        LoadProductList(LangId);
-        OfferProducts();
+        FProducts.LoadProductList(LangId);
+        FProducts.OfferProducts();
     }
     StartupCheck();
     // The helper has taken over and waits for this process to end. Before
@@ -100,8 +93,7 @@ void TmainForm::AskServers(bool windowShown)
         }
         return;
     }
-    if (miAutoCheck->isChecked())
-        Timer1->start();
+    FTray.StartAutoCheck();
 }
 
 void TmainForm::ShowButtonImages()
@@ -119,12 +111,6 @@ void TmainForm::FormActivate()
     // window takes the focus itself: with none, Qt would hand it to the
     // first control (the selector) right after this event.
     setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void TmainForm::FormDestroy()
-{
-    FRevivivuzuLogo.reset();
-    FConfig.reset();
 }
 
 namespace {
@@ -161,7 +147,7 @@ bool TmainForm::event(QEvent *event)
     // Queued, so that the painted window reaches the screen first.
     if (event->type() == QEvent::Paint && std::exchange(FServersAfterFirstPaint, false))
         QMetaObject::invokeMethod(
-            this, [this] { Guarded([this] { AskServers(true); }); }, Qt::QueuedConnection);
+            this, [this] { FGuard([this] { AskServers(true); }); }, Qt::QueuedConnection);
     return QWidget::event(event);
 }
 
@@ -169,6 +155,24 @@ bool TmainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr 
 {
     return AnswerTitleBarCursor(eventType, message, result, true) ||
            QWidget::nativeEvent(eventType, message, result);
+}
+
+void TmainForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FTray.WindowStateChanged();
+}
+
+void TmainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing in the middle of a transfer would leave partial files behind.
+    if (FProducts.TransferRuns()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
 }
 
 void TmainForm::ShowError(const std::exception &error)

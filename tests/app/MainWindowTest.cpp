@@ -60,7 +60,7 @@ TEST(MainWindow, StartsWithCheckAndDownloadDisabled)
     EXPECT_FALSE(Controls(form).btnCheck->isEnabled());
     EXPECT_FALSE(Controls(form).btnLoad->isEnabled());
     EXPECT_EQ(Controls(form).memFiles->count(), 0);
-    EXPECT_TRUE(form.miAutoCheck->isChecked());
+    EXPECT_TRUE(form.Tray().miAutoCheck->isChecked());
 }
 
 TEST(MainWindow, SetCommandsEnabledSwitchesTheSixCommandsOnly)
@@ -68,14 +68,14 @@ TEST(MainWindow, SetCommandsEnabledSwitchesTheSixCommandsOnly)
     test::TestProgram program;
     TmainForm form(program.Services(NoServer, NoServer));
     for (const bool flag : {false, true}) {
-        form.SetCommandsEnabled(flag);
+        form.Products().View().SetCommandsEnabled(flag);
         for (QWidget *command :
              {static_cast<QWidget *>(Controls(form).memFiles),
               static_cast<QWidget *>(Controls(form).btnCheck), static_cast<QWidget *>(Controls(form).btnLoad),
               static_cast<QWidget *>(Controls(form).cbSelectProduct),
               static_cast<QWidget *>(Controls(form).btnLanguage)})
             EXPECT_EQ(command->isEnabled(), flag) << command->objectName().toStdString();
-        EXPECT_EQ(form.miCheckForUpdates->isEnabled(), flag);
+        EXPECT_EQ(form.Tray().miCheckForUpdates->isEnabled(), flag);
         EXPECT_TRUE(Controls(form).btnInfo->isEnabled());
         EXPECT_TRUE(Controls(form).btnResource->isEnabled());
     }

@@ -125,7 +125,7 @@ TEST(ProductSelectorDrawing, DrawsTheBotEntryWithItsLogoAndShowsAmpersands)
     canvas.fill(Magenta);
     {
         QPainter painter(&canvas);
-        form.cbSelectProductDrawItem(painter, 0, canvas.rect(), false);
+        form.Products().cbSelectProductDrawItem(painter, 0, canvas.rect(), false);
     }
     EXPECT_EQ(canvas.pixelColor(0, 0), ground);
     EXPECT_TRUE(HasInk(canvas, QRect(2, 1, 14, 14), ground));
@@ -135,7 +135,7 @@ TEST(ProductSelectorDrawing, DrawsTheBotEntryWithItsLogoAndShowsAmpersands)
     canvas.fill(Magenta);
     {
         QPainter painter(&canvas);
-        form.cbSelectProductDrawItem(painter, 1, canvas.rect(), false);
+        form.Products().cbSelectProductDrawItem(painter, 1, canvas.rect(), false);
     }
     EXPECT_TRUE(HasInk(canvas, QRect(2, 0, 20, 16), ground)) << "a lone & must be drawn";
 }
@@ -149,7 +149,7 @@ TEST(ProductSelectorDrawing, IndexOutsideTheListDrawsNothing)
     {
         QPainter painter(&canvas);
         for (const int index : {-1, Controls(form).cbSelectProduct->count()})
-            form.cbSelectProductDrawItem(painter, index, canvas.rect(), true);
+            form.Products().cbSelectProductDrawItem(painter, index, canvas.rect(), true);
     }
     EXPECT_FALSE(HasInk(canvas, canvas.rect(), Magenta));
 }

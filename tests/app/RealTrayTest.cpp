@@ -61,7 +61,7 @@ TEST_F(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
 {
     form->setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(WaitUntil([&] { return form->isHidden(); }, 2000));
-    EXPECT_TRUE(form->TrayIcon1->isVisible());
+    EXPECT_TRUE(form->Tray().TrayIcon1->isVisible());
     QWidget *balloon = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; })) << "no balloon";
     const QStringList texts = LabelTexts(balloon);
@@ -77,7 +77,7 @@ TEST_F(RealTray, MinimizingHidesTheWindowAndTheBalloonAppears)
 
 TEST_F(RealTray, TheBalloonsTextsReadOnItsGround)
 {
-    form->StartTrayNotice(QStringLiteral("Status: update is available: Vivodarevu Ded - Main files"));
+    form->Tray().StartTrayNotice(QStringLiteral("Status: update is available: Vivodarevu Ded - Main files"));
     QWidget *balloon = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (balloon = VisibleBalloon()) != nullptr; })) << "no balloon";
     ASSERT_EQ(LabelTexts(balloon).filter(QStringLiteral("Status: update is available")).size(), 1)

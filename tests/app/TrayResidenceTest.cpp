@@ -40,7 +40,7 @@ TEST_F(TrayResidenceTest, MinimizingHidesTheWindowAndAnnouncesTheTrayLater)
 {
     SendToTray();
     EXPECT_TRUE(form.isHidden());
-    EXPECT_TRUE(form.TrayIcon1->isVisible());
+    EXPECT_TRUE(form.Tray().TrayIcon1->isVisible());
     EXPECT_TRUE(program.balloons.shown.empty()) << "the balloon waits for its delay";
     ASSERT_TRUE(WaitUntil([&] { return !program.balloons.shown.empty(); }));
     const auto &balloon = program.balloons.shown.front();
@@ -54,9 +54,9 @@ TEST_F(TrayResidenceTest, NoticesWithinTheDelayGiveOneBalloonWithTheLastTextCut)
 {
     const QString longText = QString(300, QLatin1Char('x'));
     QElapsedTimer sinceLast;
-    form.StartTrayNotice(QStringLiteral("first"));
+    form.Tray().StartTrayNotice(QStringLiteral("first"));
     QTest::qWait(100);
-    form.StartTrayNotice(longText);
+    form.Tray().StartTrayNotice(longText);
     sinceLast.start();
     ASSERT_TRUE(WaitUntil([&] { return !program.balloons.shown.empty(); }));
     EXPECT_GE(sinceLast.elapsed(), 280) << "the second notice restarts the delay";
@@ -76,23 +76,23 @@ TEST_F(TrayResidenceTest, AFailedBalloonIsRetriedOnceThenReportedOnStandardError
         program.balloons.shown.clear();
         program.balloons.failures = row.failures;
         ::testing::internal::CaptureStderr();
-        form.StartTrayNotice(QStringLiteral("notice"));
+        form.Tray().StartTrayNotice(QStringLiteral("notice"));
         WaitUntil([&] { return program.balloons.failures == 0; });
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(program.balloons.shown.size(), row.balloons) << row.failures;
         EXPECT_EQ(errors.find("Varnix tray notification failed: 1\n") != std::string::npos, row.diagnostic)
             << errors;
-        EXPECT_TRUE(form.TrayIcon1->isVisible());
+        EXPECT_TRUE(form.Tray().TrayIcon1->isVisible());
     }
 }
 
 TEST_F(TrayResidenceTest, EveryRouteBackRestoresTheWindowInFront)
 {
     const std::pair<const char *, std::function<void()>> routes[] = {
-        {"click", [&] { emit form.TrayIcon1->activated(QSystemTrayIcon::Trigger); }},
-        {"double click", [&] { emit form.TrayIcon1->activated(QSystemTrayIcon::DoubleClick); }},
-        {"balloon click", [&] { emit form.TrayIcon1->messageClicked(); }},
-        {"Show", [&] { form.miShow->trigger(); }},
+        {"click", [&] { emit form.Tray().TrayIcon1->activated(QSystemTrayIcon::Trigger); }},
+        {"double click", [&] { emit form.Tray().TrayIcon1->activated(QSystemTrayIcon::DoubleClick); }},
+        {"balloon click", [&] { emit form.Tray().TrayIcon1->messageClicked(); }},
+        {"Show", [&] { form.Tray().miShow->trigger(); }},
     };
     for (const auto &[name, route] : routes) {
         SendToTray();
@@ -100,28 +100,28 @@ TEST_F(TrayResidenceTest, EveryRouteBackRestoresTheWindowInFront)
         route();
         EXPECT_TRUE(Shown()) << name;
         EXPECT_EQ(form.windowState() & Qt::WindowMinimized, 0) << name;
-        EXPECT_TRUE(form.TrayIcon1->isVisible()) << name;
+        EXPECT_TRUE(form.Tray().TrayIcon1->isVisible()) << name;
     }
-    emit form.TrayIcon1->activated(QSystemTrayIcon::Context);
+    emit form.Tray().TrayIcon1->activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(Shown()) << "the menu opens, the window stays";
 }
 
 TEST_F(TrayResidenceTest, AutoCheckClickStoresTheChoiceAndRestartsTheTimer)
 {
-    ASSERT_TRUE(form.Timer1->isActive()) << "checked by default";
+    ASSERT_TRUE(form.Tray().Timer1->isActive()) << "checked by default";
     const auto written = [&] {
         return QSettings(program.PathOf(QStringLiteral("Settings/language.ini")), QSettings::IniFormat)
             .value(QStringLiteral("Updates/AutoCheck"))
             .toInt();
     };
-    form.miAutoCheck->trigger();
-    EXPECT_FALSE(form.miAutoCheck->isChecked());
-    EXPECT_FALSE(form.Timer1->isActive());
+    form.Tray().miAutoCheck->trigger();
+    EXPECT_FALSE(form.Tray().miAutoCheck->isChecked());
+    EXPECT_FALSE(form.Tray().Timer1->isActive());
     EXPECT_EQ(written(), 0);
 
-    form.miAutoCheck->trigger();
-    EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(form.Timer1->interval(), 300000);
+    form.Tray().miAutoCheck->trigger();
+    EXPECT_TRUE(form.Tray().Timer1->isActive());
+    EXPECT_EQ(form.Tray().Timer1->interval(), 300000);
     EXPECT_EQ(written(), 1);
     EXPECT_TRUE(program.boxes.shown.empty());
 }
@@ -136,17 +136,18 @@ TEST_F(TrayResidenceTest, ClosingIsRefusedSilentlyDuringATransferAndAllowedAfter
     // Runs while the batch processes messages between its passes.
     QTimer::singleShot(0, &form, [&] {
         attempted = true;
-        form.miClose->trigger();
+        form.Tray().miClose->trigger();
         stayedOpen = form.isVisible() && closed.isEmpty();
         boxesMeanwhile = program.boxes.shown.size();
     });
-    form.QueueDownload(NoServer, QStringLiteral("/a.lua"), program.PathOf(QStringLiteral("a.lua")));
-    form.RunDownloadBatch();
+    form.Products().QueueDownload(NoServer, QStringLiteral("/a.lua"),
+                                  program.PathOf(QStringLiteral("a.lua")));
+    form.Products().RunDownloadBatch();
     ASSERT_TRUE(attempted);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(boxesMeanwhile, 0u) << "refused without a message";
 
-    form.miClose->trigger();
+    form.Tray().miClose->trigger();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(closed.size(), 1);
 }
@@ -156,10 +157,10 @@ TEST(TrayStartUp, AutoCheckOffLeavesTheTimerStopped)
     test::TestProgram program;
     program.WriteFile(QStringLiteral("Settings/language.ini"), "[Updates]\nAutoCheck=0\n");
     TmainForm form(program.Services(NoServer, NoServer));
-    EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_EQ(form.Timer1->interval(), 300000);
-    EXPECT_TRUE(form.TrayIcon1->isVisible());
-    EXPECT_EQ(form.TrayIcon1->toolTip(), QStringLiteral("Varnix Updater"));
+    EXPECT_FALSE(form.Tray().Timer1->isActive());
+    EXPECT_EQ(form.Tray().Timer1->interval(), 300000);
+    EXPECT_TRUE(form.Tray().TrayIcon1->isVisible());
+    EXPECT_EQ(form.Tray().TrayIcon1->toolTip(), QStringLiteral("Varnix Updater"));
 }
 
 TEST(TrayWithoutHost, NoTrayStillRunsAndLeavesOneDiagnosticLine)
@@ -169,7 +170,7 @@ TEST(TrayWithoutHost, NoTrayStillRunsAndLeavesOneDiagnosticLine)
     services.balloons = TAppServices::ForThisProcess().balloons; // the real one; offscreen has no tray
     TmainForm form(services);
     ::testing::internal::CaptureStderr();
-    form.StartTrayNotice(QStringLiteral("notice"));
+    form.Tray().StartTrayNotice(QStringLiteral("notice"));
     QTest::qWait(500);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("Varnix tray notification failed: 1\n"), std::string::npos) << errors;

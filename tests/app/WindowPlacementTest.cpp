@@ -122,7 +122,7 @@ TEST(WindowPlacement, ActivationByTheWindowManagerLeavesNoControlWithTheFocus)
             << "the link window was not activated";
         modal->close();
     });
-    form.btnContactsClick();
+    form.Links().btnContactsClick();
     ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }))
         << "the main window was not activated again";
     EXPECT_EQ(FocusedControl(form), QString());

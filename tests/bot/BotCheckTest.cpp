@@ -75,7 +75,7 @@ protected:
 TEST_F(BotCheck, ListsTheFilesThatDifferTickedAndShowsTheLastNews)
 {
     const auto form = servers.Open();
-    EXPECT_TRUE(form->CheckBotProduct(En, Bot));
+    EXPECT_TRUE(form->Products().CheckBotProduct(En, Bot));
     EXPECT_EQ(TickedRows(*form), (QStringList{QStringLiteral("Quorvatin.exe"), QStringLiteral("old.map"),
                                               QStringLiteral("missing.db")}));
     EXPECT_EQ(Controls(*form).memFiles->count(), 3);
@@ -91,7 +91,7 @@ TEST_F(BotCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
     servers.Ignore(
         Bot, {QStringLiteral("quorvatin.EXE"), QStringLiteral("old.map"), QStringLiteral("missing.db")});
     const auto form = servers.Open();
-    EXPECT_FALSE(form->CheckBotProduct(En, Bot));
+    EXPECT_FALSE(form->Products().CheckBotProduct(En, Bot));
     EXPECT_EQ(TickedRows(*form, false).size(), 3);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
     EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
@@ -114,7 +114,7 @@ TEST_P(MainProgramFile, IsJudgedByTheSupplementEdition)
     else
         servers.ServeSupplement(GetParam().supplement);
     const auto form = servers.Open();
-    EXPECT_EQ(form->CheckBotProduct(En, Bot), GetParam().listed);
+    EXPECT_EQ(form->Products().CheckBotProduct(En, Bot), GetParam().listed);
     EXPECT_EQ(Controls(*form).memFiles->count(), GetParam().listed ? 1 : 0);
 }
 
@@ -143,7 +143,7 @@ TEST_F(BotCheck, WithoutTheBotsEntryNoUpdateIsRequired)
     servers.ServeBotManifest(
         R"xml(<Bot><PR0><PName Value="Quorvatin(ru)"/><FILE SaveName="a" Hash="1"/></PR0></Bot>)xml");
     const auto form = servers.Open();
-    EXPECT_FALSE(form->CheckBotProduct(En, Bot));
+    EXPECT_FALSE(form->Products().CheckBotProduct(En, Bot));
     EXPECT_EQ(Controls(*form).memFiles->count(), 0);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
 }
@@ -152,7 +152,7 @@ TEST_F(BotCheck, AFailedFetchEndsWithTheErrorStatus)
 {
     const auto form = servers.Open();
     servers.bot.Serve("/update/zoz/updater.xml", Route::Status(404));
-    EXPECT_FALSE(form->CheckBotProduct(En, Bot));
+    EXPECT_FALSE(form->Products().CheckBotProduct(En, Bot));
     EXPECT_EQ(Controls(*form).memFiles->count(), 0);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
     EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
@@ -163,7 +163,7 @@ TEST_F(BotCheck, AFileEntryWithoutItsPathEndsTheCheckKeepingTheRowsFoundBefore)
     servers.ServeBotManifest(R"xml(<Bot><PR0><PName Value="Quorvatin(en)"/>
         <FILE SaveName="gone.dll" Hash="1"/><FILE1 Hash="1"/><FILE2 SaveName="later.dll" Hash="1"/></PR0></Bot>)xml");
     const auto form = servers.Open();
-    EXPECT_THROW(form->CheckBotProduct(En, Bot), TError);
+    EXPECT_THROW(form->Products().CheckBotProduct(En, Bot), TError);
     EXPECT_EQ(TickedRows(*form), QStringList{QStringLiteral("gone.dll")});
     EXPECT_TRUE(Controls(*form).cbSelectProduct->isEnabled());
     EXPECT_TRUE(Controls(*form).btnCheck->isEnabled());
@@ -176,11 +176,12 @@ TEST_F(BotCheck, ACheckStartedDuringAnotherFetchReportsTheErrorStatus)
     bool nestedResult = true;
     QString nestedStatus;
     QTimer::singleShot(50, form.get(), [&] {
-        nestedResult = form->CheckBotProduct(En, Bot);
+        nestedResult = form->Products().CheckBotProduct(En, Bot);
         nestedStatus = Controls(*form).lblStatus->text();
     });
     QString text;
-    EXPECT_GT(form->FetchDocument(servers.bot.Host(), QStringLiteral("/slow"), QString(), text), 0);
+    EXPECT_GT(form->Products().FetchDocument(servers.bot.Host(), QStringLiteral("/slow"), QString(), text),
+              0);
     EXPECT_FALSE(nestedResult);
     EXPECT_EQ(nestedStatus, Text("Status: error while checking for updates"));
 }

@@ -46,22 +46,22 @@ protected:
 TEST_F(BotDownload, TakesTheMainProgramFromTheSupplementAndTheRestFromTheBotHost)
 {
     const auto form = servers.Open();
-    ASSERT_TRUE(form->CheckBotProduct(En, Bot));
+    ASSERT_TRUE(form->Products().CheckBotProduct(En, Bot));
     ASSERT_NE(Row(*form, QStringLiteral("Quorvatin.exe")), nullptr);
 
-    EXPECT_TRUE(form->DownloadBotProduct(En, Bot));
+    EXPECT_TRUE(form->Products().DownloadBotProduct(En, Bot));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Quorvatin.exe")), "edition en");
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/new/s.lua")), "s");
     EXPECT_EQ(Controls(*form).lblStatus->text(), QStringLiteral("Download complete"));
-    EXPECT_FALSE(form->CheckBotProduct(En, Bot)) << "nothing is left to update";
+    EXPECT_FALSE(form->Products().CheckBotProduct(En, Bot)) << "nothing is left to update";
 }
 
 TEST_F(BotDownload, AnUntickedRowIsNotDownloaded)
 {
     const auto form = servers.Open();
-    form->CheckBotProduct(En, Bot);
+    form->Products().CheckBotProduct(En, Bot);
     Row(*form, QStringLiteral("s.lua"))->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(form->DownloadBotProduct(En, Bot));
+    EXPECT_TRUE(form->Products().DownloadBotProduct(En, Bot));
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(QStringLiteral("Scripts/new/s.lua"))));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Quorvatin.exe")), "edition en");
 }
@@ -71,7 +71,7 @@ TEST_F(BotDownload, ALowerCaseMainProgramNameIsTakenFromTheBotHost)
     servers.ServeBotManifest(R"x(<Bot><PR0><PName Value="Quorvatin(en)"/>
         <FILE SaveName="quorvatin.exe" Hash="0" UrlName="wrong/Quorvatin.exe"/></PR0></Bot>)x");
     const auto form = servers.Open();
-    ASSERT_TRUE(form->CheckBotProduct(En, Bot));
-    EXPECT_TRUE(form->DownloadBotProduct(En, Bot));
+    ASSERT_TRUE(form->Products().CheckBotProduct(En, Bot));
+    EXPECT_TRUE(form->Products().DownloadBotProduct(En, Bot));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("quorvatin.exe")), "from the bot host");
 }

@@ -115,14 +115,14 @@ TEST(News, ShowNewsReplacesThePanelAndScrollsToTheTop)
     for (int line = 0; line < 100; ++line)
         longNews += QStringLiteral("line %1\r\n").arg(line);
     form.show();
-    form.ShowNews(longNews);
+    form.Products().View().ShowNews(longNews);
     QCoreApplication::processEvents();
     QScrollBar *scroll = Controls(form).memInfo->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 0);
     scroll->setValue(scroll->maximum());
-    form.ShowNews(longNews + QStringLiteral("more"));
+    form.Products().View().ShowNews(longNews + QStringLiteral("more"));
     EXPECT_EQ(scroll->value(), 0);
-    form.ShowNews(NormalizeNewsBreaks(QStringLiteral("Line1|Line2\tLine3")));
+    form.Products().View().ShowNews(NormalizeNewsBreaks(QStringLiteral("Line1|Line2\tLine3")));
     EXPECT_EQ(Controls(form).memInfo->toPlainText(),
               QStringLiteral("Line1\nLine2\nLine3\n\n") + SignatureLine);
     EXPECT_TRUE(Controls(form).memInfo->isReadOnly());

@@ -33,7 +33,7 @@ protected:
     ProductServers servers;
 };
 
-void Tick(TmainForm &form) { QMetaObject::invokeMethod(form.Timer1, "timeout"); }
+void Tick(TmainForm &form) { QMetaObject::invokeMethod(form.Tray().Timer1, "timeout"); }
 } // namespace
 
 TEST_F(PeriodicCheck, ATickWithAnUpdateSelectsTheBotAndAnnouncesIt)
@@ -44,7 +44,7 @@ TEST_F(PeriodicCheck, ATickWithAnUpdateSelectsTheBotAndAnnouncesIt)
     EXPECT_EQ(Balloons(),
               std::vector<QString>{Text("Status: update is available") +
                                    QStringLiteral(": Vivodarevu Ded - Main files and English database")});
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->Tray().Timer1->isActive());
 }
 
 TEST_F(PeriodicCheck, UpToDateTheTickIsSilentWhileCheckForUpdatesTellsTheStatus)
@@ -53,20 +53,20 @@ TEST_F(PeriodicCheck, UpToDateTheTickIsSilentWhileCheckForUpdatesTellsTheStatus)
     const auto form = servers.Open();
     Tick(*form);
     EXPECT_TRUE(Balloons().empty());
-    form->miCheckForUpdates->trigger();
+    form->Tray().miCheckForUpdates->trigger();
     EXPECT_EQ(Balloons(), std::vector<QString>{Text("Status: update is not required")});
 }
 
 TEST_F(PeriodicCheck, CheckForUpdatesRunsWithAutoCheckOffAndLeavesTheTimerStopped)
 {
     const auto form = servers.Open();
-    form->miAutoCheck->trigger(); // now off
-    ASSERT_FALSE(form->Timer1->isActive());
+    form->Tray().miAutoCheck->trigger(); // now off
+    ASSERT_FALSE(form->Tray().Timer1->isActive());
     Tick(*form);
     EXPECT_TRUE(Balloons().empty()) << "the tick does nothing";
-    form->miCheckForUpdates->trigger();
+    form->Tray().miCheckForUpdates->trigger();
     EXPECT_EQ(Balloons(), std::vector<QString>{Text("Status: update is available")});
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->Tray().Timer1->isActive());
 }
 
 TEST_F(PeriodicCheck, WithoutTheBotEntryTheTickEndsQuietlyWithTheTimerRunning)
@@ -75,5 +75,5 @@ TEST_F(PeriodicCheck, WithoutTheBotEntryTheTickEndsQuietlyWithTheTimerRunning)
     const auto form = servers.Open();
     Tick(*form);
     EXPECT_TRUE(Balloons().empty());
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->Tray().Timer1->isActive());
 }

@@ -36,7 +36,7 @@ bool CommandsEnabled(const TmainForm &form)
 {
     return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
            Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
-           form.miCheckForUpdates->isEnabled();
+           form.Tray().miCheckForUpdates->isEnabled();
 }
 
 // Harvest's files: a.lua current, b.lua changed, c.lua missing, d.cfg
@@ -75,7 +75,7 @@ protected:
 TEST_F(CatalogueCheck, ListsMissingAndChangedFilesTickedWithTheProductsInformation)
 {
     const auto form = servers.Open();
-    EXPECT_TRUE(form->CheckCatalogueProduct(En, Harvest));
+    EXPECT_TRUE(form->Products().CheckCatalogueProduct(En, Harvest));
     EXPECT_EQ(RowsOf(*form), (Rows{{QStringLiteral("b.lua"), true},
                                    {QStringLiteral("c.lua"), true},
                                    {QStringLiteral("e.cfg"), true}}));
@@ -91,7 +91,7 @@ TEST_F(CatalogueCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
 {
     servers.Ignore(Harvest, {QStringLiteral("B.LUA"), QStringLiteral("c.lua"), QStringLiteral("e.cfg")});
     const auto form = servers.Open();
-    EXPECT_FALSE(form->CheckCatalogueProduct(En, Harvest));
+    EXPECT_FALSE(form->Products().CheckCatalogueProduct(En, Harvest));
     EXPECT_EQ(RowsOf(*form), (Rows{{QStringLiteral("b.lua"), false},
                                    {QStringLiteral("c.lua"), false},
                                    {QStringLiteral("e.cfg"), false}}));
@@ -102,9 +102,9 @@ TEST_F(CatalogueCheck, ExcludedFilesComeUpUntickedAndDownloadStaysDisabled)
 TEST_F(CatalogueCheck, AProductNoLongerListedNeedsNoUpdateAndLeavesTheInformationAlone)
 {
     const auto form = servers.Open();
-    form->CheckCatalogueProduct(En, Harvest);
+    form->Products().CheckCatalogueProduct(En, Harvest);
     const QString shown = Controls(*form).memInfo->toPlainText();
-    EXPECT_FALSE(form->CheckCatalogueProduct(En, QStringLiteral("Gone")));
+    EXPECT_FALSE(form->Products().CheckCatalogueProduct(En, QStringLiteral("Gone")));
     EXPECT_EQ(Controls(*form).memFiles->count(), 0);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: update is not required"));
     EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
@@ -114,9 +114,9 @@ TEST_F(CatalogueCheck, AProductNoLongerListedNeedsNoUpdateAndLeavesTheInformatio
 TEST_F(CatalogueCheck, AFailedFetchEndsWithTheErrorStatusAndAnEmptyList)
 {
     const auto form = servers.Open();
-    form->CheckCatalogueProduct(En, Harvest);
+    form->Products().CheckCatalogueProduct(En, Harvest);
     servers.catalogue.Serve("/updater.xml", Route::Status(500));
-    EXPECT_FALSE(form->CheckCatalogueProduct(En, Harvest));
+    EXPECT_FALSE(form->Products().CheckCatalogueProduct(En, Harvest));
     EXPECT_EQ(Controls(*form).memFiles->count(), 0);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
     EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
@@ -139,7 +139,7 @@ TEST_F(CatalogueCheck, AnUnreadableLocalFileEndsTheCheckKeepingTheRowsFoundBefor
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
     const auto form = servers.Open();
     try {
-        form->CheckCatalogueProduct(En, Harvest);
+        form->Products().CheckCatalogueProduct(En, Harvest);
         ADD_FAILURE() << "the check went on past an unreadable file";
     } catch (const TError &error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("a.lua"))) << error.Message().toStdString();
@@ -154,7 +154,7 @@ TEST_F(CatalogueCheck, AManifestThatDoesNotParseEndsTheCheckWithCommandsUsable)
 {
     servers.ServeCatalogue("<Catalogue><Products>");
     const auto form = servers.Open();
-    EXPECT_THROW(form->CheckCatalogueProduct(En, Harvest), TError);
+    EXPECT_THROW(form->Products().CheckCatalogueProduct(En, Harvest), TError);
     EXPECT_TRUE(CommandsEnabled(*form));
     EXPECT_FALSE(Controls(*form).btnLoad->isEnabled());
 }

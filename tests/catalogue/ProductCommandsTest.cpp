@@ -128,7 +128,7 @@ TEST_F(ProductCommands, WithEveryRowUntickedNothingIsDownloaded)
         Controls(*form).memFiles->item(i)->setCheckState(Qt::Unchecked);
     const auto before = servers.catalogue.Requests().size();
 
-    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_TRUE(form->Products().DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: downloading files.."));
     EXPECT_EQ(servers.catalogue.Requests().size(), before + 1) << "only the manifest is fetched";
     EXPECT_EQ(RowTexts(*form).size(), 4);
@@ -140,7 +140,7 @@ TEST_F(ProductCommands, AFileTheManifestNoLongerListsIsNotDownloaded)
     Choose(*form, IndexOf(*form, Harvest));
     servers.ServeCatalogue(R"(<C><Products><P language="en" name="Harvest" info="">
         <F save="Scripts/b.lua" hash="1" url="/files/b"/></P></Products></C>)");
-    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_TRUE(form->Products().DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
     EXPECT_EQ(servers.program.ReadFile(QStringLiteral("Scripts/b.lua")), "new b");
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(QStringLiteral("Deep/er/still/c.lua"))));
 }
@@ -164,7 +164,7 @@ TEST_F(ProductCommands, ADownloadRemovesThePartsNoDownloadWillResume)
     Choose(*form, IndexOf(*form, Harvest));
     Row(*form, QStringLiteral("same.txt"))->setCheckState(Qt::Unchecked);
 
-    EXPECT_TRUE(form->DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
+    EXPECT_TRUE(form->Products().DownloadCatalogueProduct(QStringLiteral("en"), Harvest));
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(gone)));
     EXPECT_FALSE(QFile::exists(servers.program.PathOf(old)));
     EXPECT_TRUE(QFile::exists(servers.program.PathOf(fresh)));

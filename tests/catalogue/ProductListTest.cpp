@@ -98,7 +98,7 @@ TEST(ProductList, WithoutTheBotHostNoProductIsOfferedAtAll)
     EXPECT_EQ(Entries(*form), std::vector<Entry>{Placeholder});
     // The start-up check of the updater's own build asks the catalogue host.
     const auto before = servers.catalogue.Requests().size();
-    form->LoadProductList(QStringLiteral("en"));
+    form->Products().LoadProductList(QStringLiteral("en"));
     EXPECT_EQ(Controls(*form).cbSelectProduct->count(), 0);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
     EXPECT_EQ(servers.catalogue.Requests().size(), before) << "the catalogue is not asked for products";
@@ -110,7 +110,7 @@ TEST(ProductList, WithoutTheCatalogueHostTheBotEntryStandsAlone)
     servers.ServeBotManifest(BotManifest);
     const auto form = servers.Open(false, true);
     EXPECT_EQ(Entries(*form), (std::vector<Entry>{Placeholder, BotEntry}));
-    form->LoadProductList(QStringLiteral("en"));
+    form->Products().LoadProductList(QStringLiteral("en"));
     EXPECT_EQ(Entries(*form), std::vector<Entry>{BotEntry});
     EXPECT_EQ(Controls(*form).cbSelectProduct->currentIndex(), -1);
     EXPECT_EQ(Controls(*form).lblStatus->text(), Text("Status: error while checking for updates"));
@@ -139,14 +139,14 @@ TEST(ProductList, TheProgramsWindowAsksTheServersOnceItHasBeenPainted)
     EXPECT_EQ(Entries(form), std::vector<Entry>{Placeholder});
     EXPECT_EQ(Controls(form).cbSelectProduct->currentIndex(), 0);
     EXPECT_EQ(Controls(form).lblStatus->text(), Text("Status: updating list of products"));
-    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Tray().Timer1->isActive());
     std::optional<std::size_t> askedAtFirstPaint;
     TEventWatch firstPaint(form, QEvent::Paint, [&] {
         if (!askedAtFirstPaint)
             askedAtFirstPaint = servers.bot.Requests().size() + servers.catalogue.Requests().size();
     });
     form.show();
-    ASSERT_TRUE(WaitUntil([&] { return form.Timer1->isActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.Tray().Timer1->isActive(); }));
     EXPECT_EQ(askedAtFirstPaint, 0u);
     EXPECT_EQ(Entries(form).size(), 5u);
     EXPECT_EQ(Entries(form)[1], BotEntry);
@@ -183,7 +183,7 @@ TEST(ProductList, ASilentServerDoesNotDelayTheWindow)
         statusAtPaint = Controls(form).lblStatus->text();
     });
     form.show();
-    ASSERT_TRUE(WaitUntil([&] { return form.Timer1->isActive(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return form.Tray().Timer1->isActive(); }, 20000));
     ASSERT_TRUE(paintedAfterMs);
     EXPECT_LT(*paintedAfterMs, 2000);
     EXPECT_EQ(entriesAtPaint, std::vector<Entry>{Placeholder});
@@ -207,7 +207,7 @@ TEST_P(ProductListErrors, AreShownInABoxAndKeepTheEntriesFoundBefore)
     servers.ServeCatalogue(GetParam().manifest);
     const auto form = servers.Open();
     servers.program.boxes.shown.clear();
-    form->LoadProductList(QStringLiteral("en"));
+    form->Products().LoadProductList(QStringLiteral("en"));
     ASSERT_EQ(servers.program.boxes.shown.size(), 1u);
     EXPECT_TRUE(servers.program.boxes.shown[0].text.startsWith(QStringLiteral("GetProductNames: ")))
         << servers.program.boxes.shown[0].text.toStdString();

@@ -79,7 +79,7 @@ TEST_F(LanguageChoiceTest, PreferencesFileReadsAsItsTableSays)
         const auto form = StartWith(row.content ? QByteArray(row.content) : QByteArray());
         const QString label = QString::fromLatin1(row.content ? row.content : "(missing)");
         EXPECT_EQ(UiLanguageIndex, row.language) << label.toStdString();
-        EXPECT_EQ(form->miAutoCheck->isChecked(), row.autoCheck) << label.toStdString();
+        EXPECT_EQ(form->Tray().miAutoCheck->isChecked(), row.autoCheck) << label.toStdString();
         EXPECT_EQ(QFile::exists(program.PathOf(PreferencesFile)), row.content != nullptr)
             << label.toStdString();
     }
@@ -116,7 +116,7 @@ TEST_F(LanguageChoiceTest, SwitchToSpanishChangesTextsAtOnceAndKeepsTheContent)
     menu->actions().at(2)->trigger();
 
     EXPECT_EQ(Controls(*form).btnCheck->text(), QStringLiteral("Comprobar"));
-    EXPECT_EQ(form->miClose->text(), QStringLiteral("Cerrar"));
+    EXPECT_EQ(form->Tray().miClose->text(), QStringLiteral("Cerrar"));
     EXPECT_EQ(Controls(*form).lblStatus->text(), QStringLiteral("Estado: selecciona producto / script"));
     EXPECT_EQ(selector->itemText(0), QStringLiteral("Selecciona producto / script"));
     EXPECT_EQ(selector->itemText(1), QStringLiteral("Check"));

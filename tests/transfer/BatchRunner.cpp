@@ -53,12 +53,12 @@ int main(int argc, char *argv[])
         varnix::TExpectedHashes expected;
         if (fields.size() == 3)
             expected.size = fields[2].toLongLong();
-        form.DownloadJobs.Add({arguments[1], QString::fromUtf8(fields[0]), destination, expected});
+        form.Products().DownloadJobs.Add({arguments[1], QString::fromUtf8(fields[0]), destination, expected});
     }
     form.show();
     QElapsedTimer timer;
     timer.start();
-    const bool ok = form.RunDownloadBatch();
+    const bool ok = form.Products().RunDownloadBatch();
     std::printf("%.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e9);
     return ok ? 0 : 1;
 }

@@ -41,12 +41,13 @@ protected:
 
     int FetchText(const QByteArray &path, QString &text)
     {
-        return form.FetchDocument(server.Host(), QString::fromLatin1(path), {}, text);
+        return form.Products().FetchDocument(server.Host(), QString::fromLatin1(path), {}, text);
     }
     int FetchFile(const QString &host, const QByteArray &path)
     {
         QString text = QStringLiteral("not cleared");
-        const int result = form.FetchDocument(host, QString::fromLatin1(path), Destination(), text);
+        const int result =
+            form.Products().FetchDocument(host, QString::fromLatin1(path), Destination(), text);
         EXPECT_EQ(text, QString());
         return result;
     }

@@ -30,7 +30,7 @@ protected:
     {
         const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
         QDir().mkpath(QFileInfo(program.PathOf(relative)).absolutePath());
-        form.QueueDownload(server.Host(), u'/' + relative, program.PathOf(relative));
+        form.Products().QueueDownload(server.Host(), u'/' + relative, program.PathOf(relative));
     }
     QListWidgetItem *AddRow(const QString &name)
     {
@@ -52,7 +52,7 @@ protected:
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, sample);
         sampler.start(2);
-        return form.RunDownloadBatch();
+        return form.Products().RunDownloadBatch();
     }
 
     test::LoopbackHttpServer server;
@@ -98,7 +98,7 @@ TEST_F(Batch, FortyFiveJobsRunThirtyAtOnceAndAFreedSlotIsRefilledAtOnce)
     EXPECT_EQ(Controls(form).ProgressBar1->maximum(), 1000);
     EXPECT_EQ(Controls(form).ProgressBar1->value(), 1000);
     EXPECT_EQ(Controls(form).lblStatus->text(), QStringLiteral("Download complete"));
-    EXPECT_TRUE(form.DownloadJobs.isEmpty());
+    EXPECT_TRUE(form.Products().DownloadJobs.isEmpty());
     EXPECT_EQ(program.ReadFile(QStringLiteral("f44.bin")), Content(8192, 'a' + 44 % 26));
     EXPECT_TRUE(program.boxes.shown.empty());
 }
@@ -115,7 +115,7 @@ TEST_F(Batch, UnknownLengthKeepsTheBarMovingAndShowsAQuestionMark)
     bool sawSizes = false;
     bool alwaysMarquee = true;
     const bool result = RunSampled([&] {
-        const auto text = form.FileProgress(QStringLiteral("open.bin"));
+        const auto text = form.Products().View().FileProgress(QStringLiteral("open.bin"));
         const bool running = Controls(form).memFiles->count() == 1; // the row goes when the file has arrived
         if (!running || !text || !text->endsWith(QStringLiteral(" / ?")))
             return;
@@ -146,11 +146,11 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
     QStringList marks;
     program.boxes.onShow = [&](const TMessageBoxRequest &) {
         for (const char *name : {"missing.dll", "blocked.dll"})
-            marks << form.FileProgress(QString::fromLatin1(name)).value_or(QString());
+            marks << form.Products().View().FileProgress(QString::fromLatin1(name)).value_or(QString());
         marks << Controls(form).lblStatus->text();
     };
 
-    EXPECT_FALSE(form.RunDownloadBatch());
+    EXPECT_FALSE(form.Products().RunDownloadBatch());
 
     ASSERT_EQ(program.boxes.shown.size(), 1u);
     const TMessageBoxRequest &box = program.boxes.shown.front();
@@ -170,7 +170,7 @@ TEST_F(Batch, FailedFilesAreMarkedListedAndStaySelected)
     EXPECT_EQ(Controls(form).lblStatus->text(),
               QStringLiteral("Some downloads failed. Failed files remain selected."));
     EXPECT_EQ(Controls(form).ProgressBar1->value(), 0);
-    EXPECT_EQ(form.FileProgress(QStringLiteral("missing.dll")), std::nullopt);
+    EXPECT_EQ(form.Products().View().FileProgress(QStringLiteral("missing.dll")), std::nullopt);
     EXPECT_EQ(program.ReadFile(QStringLiteral("missing.dll")), "old");
     EXPECT_EQ(program.ReadFile(QStringLiteral("blocked.dll/inside.txt")), "kept");
     EXPECT_EQ(program.ReadFile(QStringLiteral("good.dll")), "good");
@@ -187,8 +187,9 @@ TEST_F(Batch, ATransientFailureIsRetriedAndItsRowSaysSo)
     AddRow(QStringLiteral("busy.dll"));
     Queue(QStringLiteral("busy.dll"));
     QStringList texts;
-    EXPECT_TRUE(
-        RunSampled([&] { texts << form.FileProgress(QStringLiteral("busy.dll")).value_or(QString()); }));
+    EXPECT_TRUE(RunSampled([&] {
+        texts << form.Products().View().FileProgress(QStringLiteral("busy.dll")).value_or(QString());
+    }));
     EXPECT_TRUE(texts.contains(QStringLiteral("Retrying (1 of 3)..."))) << texts.join(u'|').toStdString();
     EXPECT_EQ(program.ReadFile(QStringLiteral("busy.dll")), "fine");
     EXPECT_TRUE(program.boxes.shown.empty());
@@ -201,12 +202,12 @@ TEST_F(Batch, OneJobPerDestinationAndOneNameInTwoFolders)
     AddRow(QStringLiteral("same.dll"));
     AddRow(QStringLiteral("SAME.DLL"));
     Queue(QStringLiteral("same.dll"), QStringLiteral("one"));
-    form.QueueDownload(server.Host(), QStringLiteral("/elsewhere"),
-                       program.PathOf(QStringLiteral("ONE/SAME.dll")));
+    form.Products().QueueDownload(server.Host(), QStringLiteral("/elsewhere"),
+                                  program.PathOf(QStringLiteral("ONE/SAME.dll")));
     Queue(QStringLiteral("same.dll"), QStringLiteral("two"));
-    ASSERT_EQ(form.DownloadJobs.size(), 2);
+    ASSERT_EQ(form.Products().DownloadJobs.size(), 2);
 
-    EXPECT_TRUE(form.RunDownloadBatch());
+    EXPECT_TRUE(form.Products().RunDownloadBatch());
     EXPECT_EQ(program.ReadFile(QStringLiteral("one/same.dll")), "first");
     EXPECT_EQ(program.ReadFile(QStringLiteral("two/same.dll")), "second");
     EXPECT_TRUE(Rows().isEmpty()); // each success takes the first row of that name
@@ -217,12 +218,12 @@ TEST_F(Batch, EmptyJobListChangesNothing)
     Controls(form).lblStatus->setText(QStringLiteral("before"));
     Controls(form).ProgressBar1->setValue(7);
     Controls(form).ProgressBarTotal->setValue(3);
-    form.Timer1->start(60000);
-    EXPECT_TRUE(form.RunDownloadBatch());
+    form.Tray().Timer1->start(60000);
+    EXPECT_TRUE(form.Products().RunDownloadBatch());
     EXPECT_EQ(Controls(form).lblStatus->text(), QStringLiteral("before"));
     EXPECT_EQ(Controls(form).ProgressBar1->value(), 7);
     EXPECT_EQ(Controls(form).ProgressBarTotal->value(), 3);
-    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_TRUE(form.Tray().Timer1->isActive());
 }
 
 TEST_F(Batch, TimerRunsAgainOnlyWhenItRanBeforeAndAutoCheckIsOn)
@@ -234,13 +235,14 @@ TEST_F(Batch, TimerRunsAgainOnlyWhenItRanBeforeAndAutoCheckIsOn)
         bool after;
     } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
     for (const auto &c : cases) {
-        c.running ? form.Timer1->start(60000) : form.Timer1->stop();
-        form.miAutoCheck->setChecked(c.autoCheck);
+        c.running ? form.Tray().Timer1->start(60000) : form.Tray().Timer1->stop();
+        form.Tray().miAutoCheck->setChecked(c.autoCheck);
         Queue(QStringLiteral("t.bin"));
         bool stoppedDuringBatch = true;
-        EXPECT_TRUE(RunSampled([&] { stoppedDuringBatch = stoppedDuringBatch && !form.Timer1->isActive(); }));
+        EXPECT_TRUE(
+            RunSampled([&] { stoppedDuringBatch = stoppedDuringBatch && !form.Tray().Timer1->isActive(); }));
         EXPECT_TRUE(stoppedDuringBatch);
-        EXPECT_EQ(form.Timer1->isActive(), c.after) << c.running << c.autoCheck;
+        EXPECT_EQ(form.Tray().Timer1->isActive(), c.after) << c.running << c.autoCheck;
     }
 }
 // Killed in the middle of a batch, the process leaves every destination
@@ -285,10 +287,10 @@ TEST_F(Batch, AKilledBatchLeavesNoHalfWrittenFile)
 
     for (int i = 0; i < Files; ++i) {
         server.Serve("/f" + QByteArray::number(i), Route::Ok("fresh"));
-        form.QueueDownload(server.Host(), QStringLiteral("/f%1").arg(i),
-                           program.PathOf(QStringLiteral("f%1").arg(i)));
+        form.Products().QueueDownload(server.Host(), QStringLiteral("/f%1").arg(i),
+                                      program.PathOf(QStringLiteral("f%1").arg(i)));
     }
-    EXPECT_TRUE(form.RunDownloadBatch());
+    EXPECT_TRUE(form.Products().RunDownloadBatch());
     for (int i = 0; i < Files; ++i) {
         EXPECT_EQ(program.ReadFile(QStringLiteral("f%1").arg(i)), "fresh") << i;
         EXPECT_FALSE(QFile::exists(part(i))) << i;
@@ -365,11 +367,11 @@ TEST_F(Batch, TheNextRunResumesWhatAKilledBatchLeft)
     EXPECT_EQ(program.ReadFile(QStringLiteral("big")), "old");
 
     server.Serve("/big", Route::Ranges(body, "\"v1\""));
-    form.DownloadJobs.Add({server.Host(),
-                           QStringLiteral("/big"),
-                           program.PathOf(QStringLiteral("big")),
-                           {.size = body.size()}});
-    EXPECT_TRUE(form.RunDownloadBatch());
+    form.Products().DownloadJobs.Add({server.Host(),
+                                      QStringLiteral("/big"),
+                                      program.PathOf(QStringLiteral("big")),
+                                      {.size = body.size()}});
+    EXPECT_TRUE(form.Products().RunDownloadBatch());
     EXPECT_EQ(program.ReadFile(QStringLiteral("big")), body);
     EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + QByteArray::number(kept) + '-');
     EXPECT_FALSE(QFile::exists(part));

@@ -191,7 +191,7 @@ bool CommandsEnabled(const TmainForm &form)
 {
     return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
            Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
-           form.miCheckForUpdates->isEnabled();
+           form.Tray().miCheckForUpdates->isEnabled();
 }
 
 QStringList TickedRows(const TmainForm &form)
@@ -222,7 +222,7 @@ protected:
         ASSERT_EQ(TickedRows(*form), QStringList{QStringLiteral("b.lua")});
         servers.program.boxes.onShow = [this](const TMessageBoxRequest &) {
             statusAtBox = Controls(*form).lblStatus->text();
-            markAtBox = form->FileProgress(QStringLiteral("b.lua")).value_or(QString());
+            markAtBox = form->Products().View().FileProgress(QStringLiteral("b.lua")).value_or(QString());
         };
     }
     void TearDown() override

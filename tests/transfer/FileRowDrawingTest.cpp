@@ -54,20 +54,21 @@ TEST(FileRowDrawing, LongNameAndLongValueStayInTheirPlaces)
     TmainForm form(program.Services(ClosedHost(), ClosedHost()));
     const QString name = QString(60, u'W') + QStringLiteral("&.dll");
     Controls(form).memFiles->addItem(name);
-    form.QueueDownload(ClosedHost(), QStringLiteral("/x"), program.PathOf(name));
+    form.Products().QueueDownload(ClosedHost(), QStringLiteral("/x"), program.PathOf(name));
     QImage image(100, 17, QImage::Format_RGB32);
     program.boxes.onShow = [&](const TMessageBoxRequest &) {
-        ASSERT_EQ(form.FileProgress(name), QStringLiteral("Failed - retry"));
+        ASSERT_EQ(form.Products().View().FileProgress(name), QStringLiteral("Failed - retry"));
         image.fill(Qt::white);
         QPainter canvas(&image);
         canvas.setPen(Qt::black);
-        form.memFilesDrawItem(canvas, 0, QRect(0, 0, 60, 17)); // name 2..15, gap, value 21..57
+        form.Products().View().memFilesDrawItem(canvas, 0,
+                                                QRect(0, 0, 60, 17)); // name 2..15, gap, value 21..57
     };
-    EXPECT_FALSE(form.RunDownloadBatch());
+    EXPECT_FALSE(form.Products().RunDownloadBatch());
     ASSERT_EQ(program.boxes.shown.size(), 1u);
     EXPECT_FALSE(ColumnsBlank(image, 2, 15));
     EXPECT_TRUE(ColumnsBlank(image, 15, 21));
     EXPECT_FALSE(ColumnsBlank(image, 21, 57));
     EXPECT_TRUE(ColumnsBlank(image, 57, 100));
-    EXPECT_EQ(form.FileProgress(name), std::nullopt);
+    EXPECT_EQ(form.Products().View().FileProgress(name), std::nullopt);
 }

@@ -193,7 +193,7 @@ TEST(NewsLink, OpensOnlyTheMakersWebsiteOnALeftClick)
     };
     for (const Case &c : cases) {
         program.urls.opened.clear();
-        form.NewsLinkClick(c.address, c.button);
+        form.Links().NewsLinkClick(c.address, c.button);
         EXPECT_EQ(program.urls.opened, c.opens ? QStringList{links::Website()} : QStringList()) << c.what;
     }
 }

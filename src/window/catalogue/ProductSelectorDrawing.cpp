@@ -4,7 +4,7 @@
 #include "manifest/BotManifests.h"
 #include "platform/AsciiText.h"
 #include "ui_frmMain.h"
-#include "window/frmMain.h"
+#include "window/catalogue/ProductPanel.h"
 #include "window/look/Look.h"
 
 #include <QFontMetrics>
@@ -60,9 +60,9 @@ QString ElideWithFullStops(const QString &text, const QFontMetrics &metrics, int
     return Ellipsis;
 }
 
-void TmainForm::cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect &Rect, bool selected)
+void TProductPanel::cbSelectProductDrawItem(QPainter &canvas, int Index, const QRect &Rect, bool selected)
 {
-    QComboBox *selector = ui->cbSelectProduct;
+    QComboBox *selector = ui.cbSelectProduct;
     if (Index < 0 || Index >= selector->count())
         return;
     const TSelectorEntryLook look =

@@ -8,6 +8,6 @@ bool TmainForm::StartupCheck()
     return false;
 }
 
-void TmainForm::SelfUpdate() { FSelfUpdate.Run(Flow()); }
+void TmainForm::SelfUpdate() { FSelfUpdate.Run(FProducts.Flow()); }
 
 } // namespace varnix

@@ -1,7 +1,7 @@
 #include "FileRowDrawing.h"
 
 #include "ui_frmMain.h"
-#include "window/frmMain.h"
+#include "window/WindowFlowView.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -35,11 +35,11 @@ TFileRowLayout LayoutFileRow(const QRect &rect, std::optional<int> valueTextWidt
     return {QRect(left, rect.top(), right - left, rect.height()), value};
 }
 
-void TmainForm::memFilesDrawItem(QPainter &canvas, int index, const QRect &rect) const
+void TWindowFlowView::memFilesDrawItem(QPainter &canvas, int index, const QRect &rect) const
 {
-    if (index < 0 || index >= ui->memFiles->count())
+    if (index < 0 || index >= ui.memFiles->count())
         return;
-    const QString name = ui->memFiles->item(index)->text();
+    const QString name = ui.memFiles->item(index)->text();
     const std::optional<QString> value = FileProgress(name);
     const TFileRowLayout layout = LayoutFileRow(
         rect, value ? std::optional<int>(canvas.fontMetrics().horizontalAdvance(*value)) : std::nullopt);
@@ -66,7 +66,7 @@ void TFileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     painter->setPen(item.palette.color(group, item.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                   : QPalette::Text));
-    FForm.memFilesDrawItem(*painter, index.row(), textRect);
+    FView.memFilesDrawItem(*painter, index.row(), textRect);
     painter->restore();
 }
 

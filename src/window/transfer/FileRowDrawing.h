@@ -5,7 +5,7 @@
 
 namespace varnix {
 
-class TmainForm;
+class TWindowFlowView;
 
 // Where a file row's name and progress text go. The value is drawn at the
 // right and never takes more than two thirds of the row, so the name keeps
@@ -19,16 +19,18 @@ TFileRowLayout LayoutFileRow(const QRect &rect, std::optional<int> valueTextWidt
 inline constexpr int FileRowHeight = 17;
 
 // Lets the list draw the row's background and check box as usual and hands
-// the text part to the window's memFilesDrawItem.
+// the text part to the window flow view's memFilesDrawItem.
 class TFileRowDelegate final : public QStyledItemDelegate {
 public:
-    TFileRowDelegate(const TmainForm &form, QObject *parent) : QStyledItemDelegate(parent), FForm(form) {}
+    TFileRowDelegate(const TWindowFlowView &view, QObject *parent) : QStyledItemDelegate(parent), FView(view)
+    {
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    const TmainForm &FForm;
+    const TWindowFlowView &FView;
 };
 
 } // namespace varnix

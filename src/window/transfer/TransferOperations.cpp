@@ -1,26 +1,22 @@
 #include "transfer/DownloadBatch.h"
-#include "window/frmMain.h"
+#include "window/AppServices.h"
+#include "window/catalogue/ProductPanel.h"
 
 namespace varnix {
 
-TFlow TmainForm::Flow() { return {*this, FFetch, FServices.hosts, FServices.manifestKey, FTransfer}; }
+TFlow TProductPanel::Flow() { return {FView, FFetch, FServices.hosts, FServices.manifestKey, FTransfer}; }
 
-int TmainForm::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
-                             QString &Text)
+int TProductPanel::FetchDocument(const QString &Host, const QString &Path, const QString &Destination,
+                                 QString &Text)
 {
     return FFetch.FetchDocument(Host, Path, Destination, Text);
 }
 
-void TmainForm::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
+void TProductPanel::QueueDownload(const QString &Host, const QString &Url, const QString &Destination)
 {
     DownloadJobs.Add({.host = Host, .url = Url, .destination = Destination});
 }
 
-bool TmainForm::RunDownloadBatch() { return varnix::RunDownloadBatch(DownloadJobs, *this, FTransfer); }
-
-std::optional<QString> TmainForm::FileProgress(const QString &name) const
-{
-    return FFileProgress ? FFileProgress->Value(name) : std::nullopt;
-}
+bool TProductPanel::RunDownloadBatch() { return varnix::RunDownloadBatch(DownloadJobs, FView, FTransfer); }
 
 } // namespace varnix

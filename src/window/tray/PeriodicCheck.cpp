@@ -1,16 +1,45 @@
 // The bot check that the timer runs every five minutes and the tray menu
 // runs on demand, announced in a tray balloon.
+#include "language/LanguagePreferences.h"
 #include "language/UiLanguages.h"
 #include "manifest/BotManifests.h"
-#include "ui_frmMain.h"
-#include "window/catalogue/ProductSelectorDrawing.h"
-#include "window/frmMain.h"
+#include "window/AppServices.h"
+#include "window/tray/TrayResidence.h"
 
+#include <QAction>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace varnix {
 
-void TmainForm::Timer1Timer()
+void TTrayResidence::SetAutoCheck(bool on) { miAutoCheck->setChecked(on); }
+
+void TTrayResidence::StartAutoCheck()
+{
+    if (miAutoCheck->isChecked())
+        Timer1->start();
+}
+
+void TTrayResidence::PauseForBatch(bool batchRuns)
+{
+    if (batchRuns) {
+        FTimerWasEnabled = Timer1->isActive();
+        Timer1->stop();
+    } else if (FTimerWasEnabled && miAutoCheck->isChecked()) {
+        Timer1->start();
+    }
+}
+
+void TTrayResidence::miAutoCheckClick()
+{
+    WritePreference(PreferencesFile(FServices.ProgramFolder()), AutoCheckKey,
+                    miAutoCheck->isChecked() ? 1 : 0);
+    Timer1->stop();
+    Timer1->setInterval(AutoCheckInterval);
+    StartAutoCheck();
+}
+
+void TTrayResidence::Timer1Timer()
 {
     if (!miAutoCheck->isChecked())
         return;
@@ -21,34 +50,23 @@ void TmainForm::Timer1Timer()
     }
 }
 
-void TmainForm::miCheckForUpdatesClick()
+void TTrayResidence::miCheckForUpdatesClick()
 {
     if (RunTrayCheck())
-        StartTrayNotice(ui->lblStatus->text());
+        StartTrayNotice(FCheck.Status());
 }
 
-std::optional<bool> TmainForm::RunTrayCheck()
+std::optional<bool> TTrayResidence::RunTrayCheck()
 {
-    // Nothing else may run: a download, a fetch, or a check (which keeps the
-    // selector disabled).
-    if (FDownloading || FFetch.Busy() || !ui->cbSelectProduct->isEnabled())
+    if (FCheck.Busy())
         return std::nullopt;
     Timer1->stop();
     // The five-minute count starts again afterwards, also after an error.
     const auto restartTimer = qScopeGuard([this] {
         Timer1->setInterval(AutoCheckInterval);
-        if (miAutoCheck->isChecked())
-            Timer1->start();
+        StartAutoCheck();
     });
-    int entry = ui->cbSelectProduct->findText(BotProductKey, Qt::MatchFixedString);
-    if (entry < 0) {
-        LoadProductList(LangId);
-        entry = ui->cbSelectProduct->findText(BotProductKey, Qt::MatchFixedString);
-    }
-    if (entry < 0)
-        return std::nullopt;
-    ui->cbSelectProduct->setCurrentIndex(entry);
-    return CheckBotProduct(LangId, BotProductKey);
+    return FCheck.CheckBot();
 }
 
 } // namespace varnix

@@ -1,10 +1,14 @@
-#include "window/frmMain.h"
+#include "window/tray/TrayResidence.h"
 
-#include "language/LanguagePreferences.h"
 #include "language/UiLanguages.h"
+#include "window/AppServices.h"
 
-#include <QCloseEvent>
+#include <QAction>
+#include <QMenu>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 namespace varnix {
@@ -18,30 +22,49 @@ constexpr int BalloonTimeoutMs = 10000;
 constexpr int NoticeDelayMs = 300;
 } // namespace
 
-void TmainForm::ConnectTray()
+TTrayResidence::TTrayResidence(QWidget &window, const TAppServices &services, TCommandGuard guard,
+                               TTrayCheck &check)
+    : FWindow(window), FServices(services), FGuard(std::move(guard)), FCheck(check)
+{
+    PopupMenu1 = new QMenu(&window);
+    miShow = PopupMenu1->addAction(QStringLiteral("Show"));
+    miCheckForUpdates = PopupMenu1->addAction(QStringLiteral("Check for updates"));
+    miAutoCheck = PopupMenu1->addAction(QStringLiteral("Auto check"));
+    miAutoCheck->setCheckable(true);
+    miAutoCheck->setChecked(true);
+    N2 = PopupMenu1->addSeparator();
+    miClose = PopupMenu1->addAction(QStringLiteral("Close"));
+    TrayIcon1 = new QSystemTrayIcon(&window);
+    TrayIcon1->setContextMenu(PopupMenu1);
+    Timer1 = new QTimer(&window);
+    Timer1->setInterval(AutoCheckInterval);
+    Connect();
+}
+
+void TTrayResidence::Connect()
 {
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            Guarded([this] { RestoreFromTray(); });
+            FGuard([this] { RestoreFromTray(); });
     });
     connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this,
-            [this] { Guarded([this] { RestoreFromTray(); }); });
-    connect(miShow, &QAction::triggered, this, [this] { Guarded([this] { RestoreFromTray(); }); });
-    connect(miAutoCheck, &QAction::triggered, this, [this] { Guarded([this] { miAutoCheckClick(); }); });
-    connect(miClose, &QAction::triggered, this, [this] { Guarded([this] { miCloseClick(); }); });
+            [this] { FGuard([this] { RestoreFromTray(); }); });
+    connect(miShow, &QAction::triggered, this, [this] { FGuard([this] { RestoreFromTray(); }); });
+    connect(miAutoCheck, &QAction::triggered, this, [this] { FGuard([this] { miAutoCheckClick(); }); });
+    connect(miClose, &QAction::triggered, this, [this] { FGuard([this] { FWindow.close(); }); });
     connect(miCheckForUpdates, &QAction::triggered, this,
-            [this] { Guarded([this] { miCheckForUpdatesClick(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+            [this] { FGuard([this] { miCheckForUpdatesClick(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { FGuard([this] { Timer1Timer(); }); });
 }
 
-void TmainForm::ShowTrayIcon()
+void TTrayResidence::ShowTrayIcon(const QIcon &icon)
 {
-    TrayIcon1->setIcon(windowIcon());
+    TrayIcon1->setIcon(icon);
     TrayIcon1->setVisible(true);
     TrayIcon1->setToolTip(ApplicationTitle);
 }
 
-void TmainForm::StartTrayNotice(const QString &text)
+void TTrayResidence::StartTrayNotice(const QString &text)
 {
     FNoticeText = text;
     if (!FNoticeTimer) {
@@ -53,7 +76,7 @@ void TmainForm::StartTrayNotice(const QString &text)
     FNoticeTimer->start();
 }
 
-void TmainForm::ShowTrayNotice()
+void TTrayResidence::ShowTrayNotice()
 {
     FNoticeTimer->stop();
     TrayIcon1->setVisible(true);
@@ -70,64 +93,41 @@ void TmainForm::ShowTrayNotice()
         std::fprintf(stderr, "Varnix tray notification failed: %d\n", failure);
 }
 
-void TmainForm::NotifyRunningInTray()
+void TTrayResidence::NotifyRunningInTray()
 {
     StartTrayNotice(Localize(QStringLiteral(
         "The updater is running in the system tray. Click this notification or the tray icon to open it.")));
 }
 
-// Minimizing, by any route, sends the window to the tray.
-void TmainForm::FormResize()
+void TTrayResidence::WindowStateChanged()
 {
-    if (FRestoringFromTray || !isMinimized())
+    if (FRestoringFromTray || !FWindow.isMinimized())
         return;
-    hide();
+    FWindow.hide();
     TrayIcon1->setVisible(true);
     NotifyRunningInTray();
 }
 
-void TmainForm::RestoreFromTray()
+void TTrayResidence::RestoreFromTray()
 {
     if (FRestoringFromTray)
         return;
     FRestoringFromTray = true;
     const auto clearFlag = qScopeGuard([this] { FRestoringFromTray = false; });
-    showNormal();
-    raise();
-    activateWindow();
-    repaint();
+    FWindow.showNormal();
+    FWindow.raise();
+    FWindow.activateWindow();
+    FWindow.repaint();
 }
 
-void TmainForm::miAutoCheckClick()
+void TTrayResidence::SetCheckEnabled(bool enabled) { miCheckForUpdates->setEnabled(enabled); }
+
+void TTrayResidence::ApplyLanguage()
 {
-    WritePreference(PreferencesFile(FServices.ProgramFolder()), AutoCheckKey,
-                    miAutoCheck->isChecked() ? 1 : 0);
-    Timer1->stop();
-    Timer1->setInterval(AutoCheckInterval);
-    if (miAutoCheck->isChecked())
-        Timer1->start();
-}
-
-void TmainForm::miCloseClick() { close(); }
-
-// Closing in the middle of a transfer would leave partial files behind.
-bool TmainForm::CloseQuery() const { return !FDownloading && !FFetch.Busy(); }
-
-void TmainForm::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        FormResize();
-}
-
-void TmainForm::closeEvent(QCloseEvent *event)
-{
-    if (!CloseQuery()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    emit Closed();
+    miShow->setText(Localize(QStringLiteral("Show")));
+    miCheckForUpdates->setText(Localize(QStringLiteral("Check for updates")));
+    miAutoCheck->setText(Localize(QStringLiteral("Auto check")));
+    miClose->setText(Localize(QStringLiteral("Close")));
 }
 
 } // namespace varnix
