@@ -46,14 +46,14 @@ struct TSyncEnd {
     QString error;
 };
 
-// The defaults, but for the time-out the command line chose and the rate
-// limit it or the preferences file chose.
+// The defaults, but for the time-out the command line chose, the rate
+// limit it or the preferences file chose, and a stop on Ctrl-C.
 TTransferSettings SettingsOf(const TSyncOptions &options)
 {
     const std::chrono::seconds timeout(options.timeoutSeconds);
     const qint64 rate = options.limitRate.value_or(
         ReadLanguagePreferences(PreferencesFile(options.programFolder)).maxDownloadRate);
-    return {.timeouts = {timeout, timeout}, .maxDownloadRate = rate};
+    return {.timeouts = {timeout, timeout}, .maxDownloadRate = rate, .stopRequested = StopSignalled};
 }
 
 class TSync {

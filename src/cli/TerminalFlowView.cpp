@@ -126,10 +126,8 @@ void TTerminalFlowView::HandleMessages()
 {
     ProcessMessages();
     // Ends a check or a list at once; a batch and a fetch stop by asking.
-    if (StopRequested())
+    if (StopSignalled())
         throw TError(TransferStoppedText);
 }
-
-bool TTerminalFlowView::StopRequested() const { return StopSignalled(); }
 
 } // namespace varnix

@@ -77,7 +77,6 @@ public:
     void ShowNews(const QString &) override {}
     void ShowMessage(const TFlowMessage &message) override;
     void HandleMessages() override;
-    bool StopRequested() const override;
 
 private:
     TSyncReport &FReport;

@@ -25,8 +25,9 @@ constexpr qint64 MaxDocumentBytes = 64 * 1024 * 1024;
 const QByteArray FileModeAgent = "ZoruvirazoDezarod";
 
 // Runs a worker to its end while the window keeps processing messages;
-// `eachPass` runs after every pause. A stop the view asks for stops it.
-template <typename Pass> void RunWorker(const TFlowView &view, TFileDownload &worker, Pass &&eachPass)
+// `eachPass` runs after every pause. A stop the person asks for stops it.
+template <typename Pass>
+void RunWorker(const TTransferSettings &settings, TFileDownload &worker, Pass &&eachPass)
 {
     TPollPause pause;
     pause.Watch(worker);
@@ -35,7 +36,7 @@ template <typename Pass> void RunWorker(const TFlowView &view, TFileDownload &wo
     const auto waitForEnd = qScopeGuard([&worker] { worker.WaitUntilEnded(); });
     while (!worker.Ended()) {
         pause.Pause(PollingPeriodMs);
-        if (view.StopRequested())
+        if (settings.StopRequested())
             worker.Stop();
         eachPass();
     }
@@ -103,7 +104,7 @@ bool TDocumentFetch::FetchQuietly(const QString &Host, const QString &Path, QByt
 
     TFileDownload worker(Host, Path, temporary.fileName(),
                          {.maxBytes = MaxDocumentBytes, .durable = false, .timeouts = FSettings.timeouts});
-    RunWorker(FView, worker, [] {});
+    RunWorker(FSettings, worker, [] {});
     if (!worker.ErrorText.isEmpty()) {
         error = worker.ErrorText;
         return false;
@@ -130,7 +131,7 @@ int TDocumentFetch::FetchFile(const QString &Host, const QString &Path, const QS
                           .sha256 = file.sha256});
     bool announced = false;
     qint64 shown = 0;
-    RunWorker(FView, worker, [&] {
+    RunWorker(FSettings, worker, [&] {
         qint64 received = 0;
         qint64 expected = -1;
         worker.GetProgress(received, expected);

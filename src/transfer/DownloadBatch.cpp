@@ -120,7 +120,7 @@ bool TDownloadBatch::Run()
     SetUp();
     const auto cleanUp = qScopeGuard([this] { CleanUp(); });
     while (FFinished < Total()) {
-        if (!FStopping && FView.StopRequested())
+        if (!FStopping && FSettings.StopRequested())
             Stop();
         ReapAndRefill();
         if (FFrame.Due()) {

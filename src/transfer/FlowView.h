@@ -79,10 +79,6 @@ public:
 
     // Handles pending messages, so that the window stays responsive.
     virtual void HandleMessages() = 0;
-    // Whether the person asked the work at hand to stop: a batch then
-    // starts no more transfers and stops the running ones, and a fetch
-    // stops.
-    virtual bool StopRequested() const = 0;
 };
 
 } // namespace varnix

@@ -2,6 +2,7 @@
 #include "platform/HttpGet.h"
 
 #include <chrono>
+#include <functional>
 
 namespace varnix {
 
@@ -16,6 +17,13 @@ struct TTransferSettings {
     // The most bytes a second a batch receives, all its files together;
     // 0: no limit.
     qint64 maxDownloadRate = 0;
+    // Asked while transfers run whether the person asked to stop them (a
+    // terminal's Ctrl-C): a batch then starts no more transfers and stops
+    // the running ones, and a fetch stops. None: transfers run to their
+    // end, as the window's do, which closes only when no transfer runs.
+    std::function<bool()> stopRequested = {};
+
+    bool StopRequested() const { return stopRequested && stopRequested(); }
 };
 
 } // namespace varnix

@@ -137,7 +137,4 @@ bool TWindowFlowView::Ask(const TFlowMessage &question)
 
 void TWindowFlowView::HandleMessages() { ProcessMessages(); }
 
-// A batch runs to its end: the window closes only when no transfer runs.
-bool TWindowFlowView::StopRequested() const { return false; }
-
 } // namespace varnix

@@ -60,7 +60,6 @@ public:
     void ShowNews(const QString &text) override;
     void ShowMessage(const TFlowMessage &message) override;
     void HandleMessages() override;
-    bool StopRequested() const override;
 
 private:
     QWidget &FWindow;

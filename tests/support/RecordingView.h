@@ -48,7 +48,6 @@ public:
     void ShowMessage(const TFlowMessage &message) override { messages << message.text; }
     // As the window does: the document fetch waits in the message loop.
     void HandleMessages() override;
-    bool StopRequested() const override { return false; }
 
     // Restarts the clock; call it just before the check.
     void Start();
