@@ -8,11 +8,14 @@
 //                                             seeds and the store's chunks
 #include "chunks/ChunkAssembler.h"
 #include "chunks/ChunkStore.h"
+#include "platform/FolderHandle.h"
+#include "platform/SystemErrors.h"
 #include "platform/TError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cstdio>
@@ -76,7 +79,12 @@ int Assemble(const QStringList &arguments)
     const TChunkIndex index =
         ReadChunkIndex(ReadAll(store.filePath(arguments[1])), std::numeric_limits<qint64>::max());
     const TChunkPlan plan = PlanChunks(index, arguments[2], arguments.mid(3));
-    TChunkAssembler assembler(arguments[2], index, plan);
+    const QFileInfo part(arguments[2]);
+    int error = 0;
+    const auto folder = TFolderHandle::Open(part.path(), error);
+    if (!folder)
+        throw TError(QStringLiteral("%1: %2").arg(part.path(), SystemErrorText(error)));
+    TChunkAssembler assembler(*folder, part.fileName(), index, plan);
     assembler.CopyReused();
     for (const TChunkEntry &chunk : assembler.ChunksToFetch())
         assembler.AddFetched(chunk.hash, ReadAll(store.filePath(ChunkName(chunk.hash))));

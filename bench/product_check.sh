@@ -12,7 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
-cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON >/dev/null
+# The benchmark borrows the tests' fixtures; another benchmark may have
+# configured the folder without them.
+cmake --preset default -B "$build" -DVARNIX_BUILD_BENCH=ON -DVARNIX_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --target bench_product_check >/dev/null
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
