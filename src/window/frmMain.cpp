@@ -53,7 +53,6 @@ void TmainForm::FormCreate()
 {
     SetDownloadConnectionLimit();
     ApplyVisualStyle();
-    QApplication::setWindowIcon(ApplicationIcon());
     OpenSettings();
     // The working folder is the program folder, so relative product paths
     // land below it whatever folder the program was started from.
@@ -70,13 +69,16 @@ void TmainForm::FormCreate()
         FProducts.ShowProductListComing();
     else
         FProducts.OfferProducts();
-    FTray.ShowTrayIcon(windowIcon());
     if (!FServersAfterFirstPaint)
         AskServers(false);
 }
 
 void TmainForm::AskServers(bool windowShown)
 {
+    // Decoding the icon's pictures costs about a tenth of the start, so the
+    // title bar and the tray get it once the window is painted.
+    QApplication::setWindowIcon(ApplicationIcon());
+    FTray.ShowTrayIcon(windowIcon());
     // Beside the product list's fetch.
     FSelfUpdate.Prepare();
     if (windowShown) {

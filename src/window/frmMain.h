@@ -76,9 +76,9 @@ private:
     void btnLanguageClick();
     void LanguageItemClick(int language);
 
-    // The list of products (when the window is already shown) and the
-    // check for a newer build, then the periodic check: the last steps of
-    // the start.
+    // The icon, the list of products (when the window is already shown)
+    // and the check for a newer build, then the periodic check: the last
+    // steps of the start.
     void AskServers(bool windowShown);
 
     std::unique_ptr<Ui::TmainForm> ui;

@@ -29,7 +29,10 @@ TEST(Look, EveryImageListHoldsItsPicturesAt16By16)
         }
         EXPECT_TRUE(ImageListIcon(list, count).isNull());
     }
-    EXPECT_FALSE(ApplicationIcon().isNull());
+    // Read when first asked for: each size must come from its own picture.
+    const QIcon application = ApplicationIcon();
+    for (const int size : {16, 32, 256})
+        EXPECT_EQ(application.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
 }
 
 TEST(Look, LogoIsTheFullSizePictureWithTransparency)
