@@ -30,10 +30,9 @@ std::unique_ptr<Ui::TmainForm> SetUpControls(QWidget &window)
 TmainForm::TmainForm(TAppServices services, ServerRequests requests)
     : ui(SetUpControls(*this)), FServices(std::move(services)),
       FServersAfterFirstPaint(requests == ServerRequests::AfterFirstPaint),
-      FTray(*this, FServices, FGuard, FProducts),
       FProducts(
           *this, *ui, FServices, FGuard, FTray, [this]() -> TLocalSettings & { return Config(); }, LangId),
-      FLinks(*this, *ui, FServices, LangId)
+      FTray(*this, FServices, FGuard, FProducts), FLinks(*this, *ui, FServices, LangId)
 {
     ShowButtonImages();
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -88,9 +88,10 @@ private:
     bool FServersAfterFirstPaint;
     QString LangId = QStringLiteral("en");
     std::unique_ptr<TLocalSettings> FConfig;
-    // The parts, made once the controls are.
-    TTrayResidence FTray;
+    // The parts, made once the controls are. The product panel and the tray
+    // know each other, but neither asks the other anything while it is made.
     TProductPanel FProducts;
+    TTrayResidence FTray;
     TLinkCommands FLinks;
     TSelfUpdateOffer FSelfUpdate{
         FServices, [this](const TFlowMessage &question) { return FProducts.View().Ask(question); }};
