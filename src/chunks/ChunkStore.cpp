@@ -14,6 +14,13 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 namespace varnix {
 
 namespace {
@@ -65,6 +72,91 @@ QString Sha256Hex(QByteArrayView bytes)
     sha256.Add(bytes);
     return sha256.HexDigest();
 }
+
+// Compresses the new chunks and writes each into the incoming folder on a
+// thread of its own, while the publisher chunks and hashes the file: the
+// two halves of a publish take about as long, so on two cores they overlap.
+// A few chunks wait at most, so memory stays small whatever the file.
+class TIncomingChunks {
+public:
+    TIncomingChunks(const QDir &store, int compressionLevel)
+        : FStore(store), FLevel(compressionLevel), FThread([this] { Serve(); })
+    {
+    }
+    ~TIncomingChunks() { Close(); }
+    TIncomingChunks(const TIncomingChunks &) = delete;
+    TIncomingChunks &operator=(const TIncomingChunks &) = delete;
+
+    void Add(const TChunkHash &hash, QByteArrayView chunk)
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FWaiting.size() < MaxWaiting || FFailure; });
+        if (FFailure)
+            return; // Finish raises it
+        FWaiting.emplace_back(hash, QByteArray(chunk.data(), chunk.size()));
+        FChanged.notify_all();
+    }
+
+    // Waits until every chunk is written; raises the first failure. The
+    // bytes the chunks take in the store.
+    qint64 Finish()
+    {
+        Close();
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+        return FStoredBytes;
+    }
+
+private:
+    static constexpr std::size_t MaxWaiting = 64;
+
+    void Serve()
+    {
+        for (;;) {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [this] { return !FWaiting.empty() || FClosed; });
+            if (FWaiting.empty())
+                return;
+            const auto [hash, chunk] = std::move(FWaiting.front());
+            FWaiting.pop_front();
+            const bool failed = bool(FFailure);
+            lock.unlock();
+            FChanged.notify_all();
+            if (failed)
+                continue;
+            try {
+                const QByteArray stored = CompressChunk(chunk, FLevel);
+                WriteFile(FStore.filePath(IncomingFolder + u'/' + hash.Hex()), stored);
+                FStoredBytes += stored.size();
+            } catch (...) {
+                const std::lock_guard failure(FLock);
+                FFailure = std::current_exception();
+                FChanged.notify_all();
+            }
+        }
+    }
+
+    void Close()
+    {
+        {
+            const std::lock_guard lock(FLock);
+            FClosed = true;
+        }
+        FChanged.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+    const QDir FStore;
+    const int FLevel;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<std::pair<TChunkHash, QByteArray>> FWaiting;
+    bool FClosed = false;
+    std::exception_ptr FFailure;
+    qint64 FStoredBytes = 0; // the writing thread's, read once it ended
+    std::thread FThread;     // last: it starts once the rest is made
+};
 } // namespace
 
 QString ChunkIndexName(const QString &indexSha256)
@@ -102,6 +194,7 @@ TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder,
     TChunkIndex index{parameters, 0, {}};
     QList<TChunkHash> written;
     QSet<TChunkHash> seen;
+    TIncomingChunks newChunks(store, compressionLevel);
     const bool found = ForEachChunk(file, parameters, [&](qint64 offset, QByteArrayView chunk) {
         const TChunkEntry entry{TChunkHash::Of(chunk), offset, quint32(chunk.size())};
         index.chunks.append(entry);
@@ -110,11 +203,10 @@ TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder,
         seen.insert(entry.hash);
         if (QFile::exists(store.filePath(ChunkName(entry.hash))))
             return;
-        const QByteArray stored = CompressChunk(chunk, compressionLevel);
-        WriteFile(store.filePath(IncomingFolder + u'/' + entry.hash.Hex()), stored);
+        newChunks.Add(entry.hash, chunk);
         written.append(entry.hash);
-        published.newChunkBytes += stored.size();
     });
+    published.newChunkBytes = newChunks.Finish();
     if (!found)
         throw TError(QStringLiteral("%1 is not a file.").arg(QDir::toNativeSeparators(file)));
     index.size = index.chunks.isEmpty() ? 0 : index.chunks.last().offset + index.chunks.last().length;
@@ -123,10 +215,14 @@ TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder,
     // and the index's own sync then carries their names.
     if (!written.isEmpty())
         CheckSystemResult(SyncFileSystemOf(storeFolder), storeFolder);
+    // Each of the 256 prefix folders is made once, not once per chunk.
+    QSet<QString> madeFolders;
     for (const TChunkHash &hash : written) {
         const QString target = store.filePath(ChunkName(hash));
-        if (!store.mkpath(ChunkName(hash).section(u'/', 0, 1)))
+        const QString folder = ChunkName(hash).section(u'/', 0, 1);
+        if (!madeFolders.contains(folder) && !store.mkpath(folder))
             throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(target)));
+        madeFolders.insert(folder);
         CheckSystemResult(RenameFile(store.filePath(IncomingFolder + u'/' + hash.Hex()), target), target);
     }
 

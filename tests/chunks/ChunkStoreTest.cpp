@@ -89,6 +89,25 @@ TEST_F(ChunkStoreTest, KeepsASmallFileOneChunk)
     EXPECT_GT(Publish(test::TextBytes(4, 70000)).chunkCount, 1);
 }
 
+// A chunk that cannot be written fails the publish with its path, and no
+// index names the chunks of a file that is not whole in the store.
+TEST_F(ChunkStoreTest, AChunkThatCannotBeWrittenFailsThePublishWithoutAnIndex)
+{
+    const QByteArray script = test::TextBytes(5, 60000);
+    const QString blocked = QStringLiteral("incoming/") + TChunkHash::Of(script).Hex();
+    ASSERT_TRUE(QDir().mkpath(QDir(Store()).filePath(blocked)));
+    try {
+        Publish(script);
+        FAIL() << "published";
+    } catch (const TError &error) {
+        EXPECT_TRUE(error.Message().contains(TChunkHash::Of(script).Hex())) << error.Message().toStdString();
+    }
+    EXPECT_FALSE(QDir(Store() + QStringLiteral("/indexes")).exists());
+    // Once the way is clear, the same file publishes whole.
+    ASSERT_TRUE(QDir(Store()).rmdir(blocked));
+    EXPECT_EQ(Publish(script).newChunks, 1);
+}
+
 TEST_F(ChunkStoreTest, PruneKeepsWhatTheUsedIndexesNeedAndFilesItDoesNotKnow)
 {
     const TPublishedChunks old = Publish(FOld);
