@@ -14,12 +14,14 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace varnix {
 
@@ -73,15 +75,17 @@ QString Sha256Hex(QByteArrayView bytes)
     return sha256.HexDigest();
 }
 
-// Compresses the new chunks and writes each into the incoming folder on a
-// thread of its own, while the publisher chunks and hashes the file: the
-// two halves of a publish take about as long, so on two cores they overlap.
-// A few chunks wait at most, so memory stays small whatever the file.
+// Compresses the new chunks and writes each into the incoming folder on
+// threads of their own, while the publisher chunks and hashes the file.
+// Compressing and writing take about twice as long as chunking and hashing,
+// so two writers keep two cores busy. A few chunks wait at most, so memory
+// stays small whatever the file.
 class TIncomingChunks {
 public:
-    TIncomingChunks(const QDir &store, int compressionLevel)
-        : FStore(store), FLevel(compressionLevel), FThread([this] { Serve(); })
+    TIncomingChunks(const QDir &store, int compressionLevel) : FStore(store), FLevel(compressionLevel)
     {
+        for (int writer = 0; writer < WriterCount; ++writer)
+            FWriters.emplace_back([this] { Serve(); });
     }
     ~TIncomingChunks() { Close(); }
     TIncomingChunks(const TIncomingChunks &) = delete;
@@ -108,6 +112,7 @@ public:
     }
 
 private:
+    static constexpr int WriterCount = 2;
     static constexpr std::size_t MaxWaiting = 64;
 
     void Serve()
@@ -143,8 +148,9 @@ private:
             FClosed = true;
         }
         FChanged.notify_all();
-        if (FThread.joinable())
-            FThread.join();
+        for (std::thread &writer : FWriters)
+            if (writer.joinable())
+                writer.join();
     }
 
     const QDir FStore;
@@ -154,8 +160,8 @@ private:
     std::deque<std::pair<TChunkHash, QByteArray>> FWaiting;
     bool FClosed = false;
     std::exception_ptr FFailure;
-    qint64 FStoredBytes = 0; // the writing thread's, read once it ended
-    std::thread FThread;     // last: it starts once the rest is made
+    std::atomic<qint64> FStoredBytes = 0;
+    std::vector<std::thread> FWriters; // last: they start once the rest is made
 };
 } // namespace
 
