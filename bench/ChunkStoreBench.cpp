@@ -88,7 +88,6 @@ int Assemble(const QStringList &arguments)
     assembler.CopyReused();
     for (const TChunkEntry &chunk : assembler.ChunksToFetch())
         assembler.AddFetched(chunk.hash, ReadAll(store.filePath(ChunkName(chunk.hash))));
-    assembler.Finish();
     return assembler.IsComplete() ? 0 : 1;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,15 +19,16 @@ TChunkAssembler::TChunkAssembler(const TFolderHandle &folder, const QString &par
                                  const TChunkIndex &index, const TChunkPlan &plan)
     : FIndex(index), FPlan(plan), FPartPath(folder.FilePath(partName))
 {
-    const int descriptor = folder.OpenFile(partName, O_RDWR | O_CREAT | (plan.keepPart ? 0 : O_TRUNC));
-    if (descriptor < 0)
+    FPart = folder.OpenFile(partName, O_WRONLY | O_CREAT | (plan.keepPart ? 0 : O_TRUNC));
+    if (FPart < 0)
         RaiseFileError(FPartPath, SystemErrorDescription(errno));
-    if (!FPart.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        RaiseFileError(FPartPath, FPart.errorString());
+    // Sized at once so that a stopped run leaves a part the next one keeps.
+    // A file of one chunk is whole with its one write, or holds nothing.
+    if (!plan.keepPart && index.chunks.size() > 1 && ::ftruncate(FPart, index.size) != 0) {
+        const int error = errno;
+        ::close(FPart);
+        RaiseFileError(FPartPath, SystemErrorDescription(error));
     }
-    if (!plan.keepPart && !FPart.resize(index.size))
-        RaiseFileError(FPartPath, FPart.errorString());
     for (qsizetype i = 0; i < index.chunks.size(); ++i) {
         if (plan.keepPart && plan.held[i])
             FAssembled += index.chunks[i].length;
@@ -34,6 +36,8 @@ TChunkAssembler::TChunkAssembler(const TFolderHandle &folder, const QString &par
             FMissing[index.chunks[i].hash].append(i);
     }
 }
+
+TChunkAssembler::~TChunkAssembler() { ::close(FPart); }
 
 void TChunkAssembler::CopyReused()
 {
@@ -85,18 +89,19 @@ void TChunkAssembler::AddFetched(const TChunkHash &hash, QByteArrayView stored)
     Place(hash, DecompressChunk(stored, FIndex.chunks[missing->first()]));
 }
 
-void TChunkAssembler::Finish()
-{
-    if (!FPart.flush())
-        RaiseFileError(FPartPath, FPart.errorString());
-}
-
 void TChunkAssembler::Place(const TChunkHash &hash, QByteArrayView plain)
 {
     for (const qsizetype position : FMissing.take(hash)) {
         const TChunkEntry &chunk = FIndex.chunks[position];
-        if (!FPart.seek(chunk.offset) || FPart.write(plain.data(), plain.size()) != plain.size())
-            RaiseFileError(FPartPath, FPart.errorString());
+        for (qsizetype written = 0; written < plain.size();) {
+            const ssize_t step =
+                ::pwrite(FPart, plain.data() + written, plain.size() - written, chunk.offset + written);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                RaiseFileError(FPartPath, SystemErrorDescription(step < 0 ? errno : ENOSPC));
+            written += step;
+        }
         FAssembled += chunk.length;
     }
 }

@@ -1,8 +1,6 @@
 #pragma once
 #include "ChunkPlan.h"
 
-#include <QFile>
-
 namespace varnix {
 class TFolderHandle;
 }
@@ -23,6 +21,9 @@ public:
     // kept by reference: they outlive it.
     TChunkAssembler(const TFolderHandle &folder, const QString &partName, const TChunkIndex &index,
                     const TChunkPlan &plan);
+    ~TChunkAssembler();
+    TChunkAssembler(const TChunkAssembler &) = delete;
+    TChunkAssembler &operator=(const TChunkAssembler &) = delete;
 
     // Copies every chunk the plan found in a local file into its places. A
     // chunk whose bytes there no longer have its hash (the file changed
@@ -43,9 +44,6 @@ public:
     qint64 AssembledBytes() const { return FAssembled; }
     bool IsComplete() const { return FAssembled == FIndex.size; }
 
-    // Brings the part's bytes out of the program's buffers. Raises TError.
-    void Finish();
-
 private:
     void Place(const TChunkHash &hash, QByteArrayView plain);
     [[noreturn]] static void RaiseFileError(const QString &path, const QString &reason);
@@ -53,7 +51,7 @@ private:
     const TChunkIndex &FIndex;
     const TChunkPlan &FPlan;
     const QString FPartPath; // for messages
-    QFile FPart;
+    int FPart = -1;          // written in place, unbuffered: the chunks come in any order
     // The chunks not yet in place, with the positions in the index that
     // each still fills.
     QHash<TChunkHash, QList<qsizetype>> FMissing;

@@ -42,8 +42,12 @@ QByteArray DecompressChunk(QByteArrayView stored, const TChunkEntry &entry)
     // The output buffer is the entry's length: a frame that lies about its
     // size fails here instead of writing beyond it.
     QByteArray plain(qsizetype(entry.length), Qt::Uninitialized);
-    const size_t size =
-        ZSTD_decompress(plain.data(), size_t(plain.size()), stored.data(), size_t(stored.size()));
+    // A context per thread, made once: making one per chunk cost more than
+    // decompressing a small chunk.
+    thread_local const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx *)> context(ZSTD_createDCtx(),
+                                                                                   ZSTD_freeDCtx);
+    const size_t size = ZSTD_decompressDCtx(context.get(), plain.data(), size_t(plain.size()), stored.data(),
+                                            size_t(stored.size()));
     if (ZSTD_isError(size) || size != entry.length)
         Refuse(entry, QStringLiteral("it does not decompress to %1 bytes").arg(entry.length));
     if (TChunkHash::Of(plain) != entry.hash)

@@ -6,12 +6,7 @@
 
 namespace varnix {
 
-TChunkHash TChunkHash::Of(QByteArrayView plain)
-{
-    TSha256 sha256;
-    sha256.Add(plain);
-    return *FromHex(sha256.HexDigest());
-}
+TChunkHash TChunkHash::Of(QByteArrayView plain) { return {Sha256Of(plain)}; }
 
 std::optional<TChunkHash> TChunkHash::FromHex(QStringView hex)
 {

@@ -12,6 +12,8 @@ namespace {
 // places, and offers them as a source for the same chunks elsewhere.
 void FindHeldChunks(const TChunkIndex &index, const QString &partPath, TChunkPlan &plan)
 {
+    if (partPath.isEmpty())
+        return;
     const QFileInfo part(partPath);
     plan.keepPart = part.isFile() && part.size() == index.size && index.size > 0;
     if (!plan.keepPart)

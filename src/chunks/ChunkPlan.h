@@ -33,8 +33,9 @@ struct TChunkPlan {
 
 // Cuts each seed (the old copy of the file first, then any other local
 // files that may share its chunks) as the index was cut, and finds the
-// index's chunks in the part file at `partPath` and in the seeds. Seeds
-// that do not exist are passed over; a read that fails raises TError.
+// index's chunks in the part file at `partPath` (empty: there is none) and
+// in the seeds. Seeds that do not exist are passed over; a read that fails
+// raises TError.
 TChunkPlan PlanChunks(const TChunkIndex &index, const QString &partPath, const QStringList &seeds);
 
 } // namespace varnix

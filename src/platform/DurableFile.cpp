@@ -174,13 +174,16 @@ int RenameFile(const QString &from, const QString &to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
 }
 
-bool IsReadOnlyFile(const QString &path)
+bool IsReadOnlyFile(const QString &path) { return DestinationState(path).readOnlyFile; }
+
+TDestinationState DestinationState(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
-    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0;
+    if (::stat(name.constData(), &status) != 0)
+        return {};
+    return {true, S_ISREG(status.st_mode) && ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                                              ::access(name.constData(), W_OK) != 0)};
 }
 
 bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, QFile &file, qint64 &size)

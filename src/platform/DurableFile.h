@@ -51,6 +51,13 @@ int RenameFile(const QString &from, const QString &to);
 // a user marks a file read-only (a rename would replace it all the same).
 bool IsReadOnlyFile(const QString &path);
 
+// Whether anything stands at `path`, and IsReadOnlyFile, from one look.
+struct TDestinationState {
+    bool exists = false;
+    bool readOnlyFile = false;
+};
+TDestinationState DestinationState(const QString &path);
+
 // Opens the regular file `name` of `folder` into `file` for appending
 // (unbuffered) and sets `size` to its length; false when no regular file
 // stands there. A link is never followed and a special file never waited

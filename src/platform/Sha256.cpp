@@ -51,6 +51,17 @@ QString TSha256::HexDigest()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest.data()), size).toHex());
 }
 
+std::array<unsigned char, 32> Sha256Of(QByteArrayView bytes)
+{
+    std::array<unsigned char, 32> digest;
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), static_cast<size_t>(bytes.size()), digest.data(), &size, EVP_sha256(),
+                   nullptr) != 1 ||
+        size != digest.size())
+        RaiseLibraryFailure();
+    return digest;
+}
+
 std::optional<QString> FileSha256(const QString &path)
 {
     TSharedFileReader file(path);

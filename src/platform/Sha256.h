@@ -2,6 +2,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 struct evp_md_ctx_st;
@@ -29,6 +30,10 @@ public:
 private:
     evp_md_ctx_st *FContext;
 };
+
+// The SHA-256 of `bytes` in one call, as its 32 raw bytes: for the many
+// small pieces a chunked file is named by.
+std::array<unsigned char, 32> Sha256Of(QByteArrayView bytes);
 
 // The SHA-256 of the whole file as lower-case hex; none when no regular file
 // is at `path`. An existing file that cannot be read raises TError.

@@ -158,10 +158,12 @@ TByteSources TChunkedDownload::Sources() const { return {FFetched, FReused}; }
 void TChunkedDownload::FetchIndex()
 {
     // The whole download says why such a file cannot be replaced.
-    if (IsReadOnlyFile(FJob.destination)) {
+    const TDestinationState destination = DestinationState(FJob.destination);
+    if (destination.readOnlyFile) {
         End(SystemErrorText(EACCES));
         return;
     }
+    FOldCopyExists = destination.exists;
     const std::optional<QString> path = EncodedRequestPath(QString::fromStdString(FJob.chunkIndex));
     if (path)
         FIndexPath = *path;
@@ -225,7 +227,7 @@ void TChunkedDownload::IndexArrived(const THttpOutcome &outcome)
 void TChunkedDownload::StartAssembly()
 {
     // Only a choice of thread: what is there is handled by Assemble.
-    if (!QFileInfo::exists(FPart) && !QFileInfo::exists(FJob.destination)) {
+    if (!FOldCopyExists && !(FOptions.partMayExist && QFileInfo::exists(FPart))) {
         Assemble();
         return;
     }
@@ -245,20 +247,12 @@ void TChunkedDownload::Assemble()
                                   : TFolderHandle::Open(QFileInfo(FJob.destination).path(), error);
         if (!FFolder)
             throw TError(SystemErrorText(error));
-        // Nothing put in place of the part is written through: only a
-        // regular file of ours is kept.
         const QString part = QFileInfo(FPart).fileName();
-        struct stat status {};
-        if (FFolder->Status(part, status) == 0 && !S_ISREG(status.st_mode))
-            FFolder->Remove(part);
-        // A part of the whole file's download no longer continues from here.
-        // Removing a name that is not there still holds up the folder's
-        // other creations and renames, so only one that is there goes.
-        if (const QString identity = QFileInfo(PartIdentityFileName(FJob.destination)).fileName();
-            FFolder->Status(identity, status) == 0)
-            FFolder->Remove(identity);
+        if (FOptions.partMayExist)
+            ClearWayForPart();
         TAssembly &assembly = *FAssembly;
-        assembly.plan = PlanChunks(assembly.index, FPart, {FJob.destination});
+        assembly.plan = PlanChunks(assembly.index, FOptions.partMayExist ? FPart : QString(),
+                                   FOldCopyExists ? QStringList{FJob.destination} : QStringList());
         assembly.assembler = std::make_unique<TChunkAssembler>(*FFolder, part, assembly.index, assembly.plan);
         assembly.assembler->CopyReused();
         assembly.toFetch = assembly.assembler->ChunksToFetch();
@@ -268,6 +262,21 @@ void TChunkedDownload::Assemble()
         Halt(ErrorMessage(error));
     }
     transfer_loop::Post([this] { FetchMore(); });
+}
+
+// Nothing put in place of the part is written through: only a regular file
+// of ours is kept. A part of the whole file's download no longer continues
+// from here. Removing a name that is not there still holds up the folder's
+// other creations and renames, so only one that is there goes.
+void TChunkedDownload::ClearWayForPart()
+{
+    const QString part = QFileInfo(FPart).fileName();
+    struct stat status {};
+    if (FFolder->Status(part, status) == 0 && !S_ISREG(status.st_mode))
+        FFolder->Remove(part);
+    if (const QString identity = QFileInfo(PartIdentityFileName(FJob.destination)).fileName();
+        FFolder->Status(identity, status) == 0)
+        FFolder->Remove(identity);
 }
 
 void TChunkedDownload::FetchMore()
@@ -293,6 +302,8 @@ void TChunkedDownload::FetchMore()
         return;
     }
     FConnectionFreed = true;
+    if (FConnectionNotice)
+        FConnectionNotice();
     // Only a file that is more than its one chunk is read again.
     if (CheckedAsItArrived())
         Conclude();
@@ -333,9 +344,7 @@ void TChunkedDownload::ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outc
 void TChunkedDownload::Conclude()
 {
     try {
-        TChunkAssembler &assembler = *FAssembly->assembler;
-        assembler.Finish();
-        if (!assembler.IsComplete())
+        if (!FAssembly->assembler->IsComplete())
             throw TError(QStringLiteral("Incomplete download"));
         const bool checkedWhole = CheckedAsItArrived();
         FAssembly.reset(); // closes the part

@@ -39,6 +39,10 @@ public:
     // Runs as the run ends, on whichever thread ends it, before the owner
     // can see the end; set before Start.
     void NoticeEnd(std::function<void()> notice) { FEndNotice = std::move(notice); }
+    // Runs once every chunk is in, when the run no longer needs a
+    // connection, so that its owner can start the next file at once; set
+    // before Start.
+    void NoticeConnectionFreed(std::function<void()> notice) { FConnectionNotice = std::move(notice); }
     void Start();
     bool Ended() const;
     // Whether the run may still talk to the server; a whole, verified file
@@ -68,6 +72,7 @@ private:
     void StartAssembly();
     void Assemble();
     bool CheckedAsItArrived() const;
+    void ClearWayForPart();
     void FetchMore();
     void ChunkArrived(TChunkFetch *fetch, const THttpOutcome &outcome);
     void Conclude();
@@ -80,7 +85,8 @@ private:
     const QString FPart;
     // The part's folder, opened when the assembly starts.
     std::shared_ptr<const TFolderHandle> FFolder;
-    QString FIndexPath; // the index's request path, encoded
+    QString FIndexPath;          // the index's request path, encoded
+    bool FOldCopyExists = false; // as the run found it: a seed to cut
     std::optional<TDurableFileWrite> FDurableWrite;
     // The loop's own, or the pool's while it assembles.
     std::unique_ptr<TBody> FIndexBody;
@@ -101,6 +107,7 @@ private:
     bool FEnded = false;
     QString FErrorText;
     std::function<void()> FEndNotice;
+    std::function<void()> FConnectionNotice;
 };
 
 } // namespace varnix

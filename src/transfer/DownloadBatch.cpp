@@ -284,11 +284,13 @@ bool TDownloadBatch::PartMayExist(const QString &destination)
     const QString folder = file.path();
     auto found = FPartsByFolder.find(folder);
     if (found == FPartsByFolder.end()) {
-        const QStringList names = QDir(folder).entryList({PartIdentityFileName(QStringLiteral("*"))},
-                                                         QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList names = QDir(folder).entryList(
+            {PartFileName(QStringLiteral("*")), PartIdentityFileName(QStringLiteral("*"))},
+            QDir::AllEntries | QDir::Hidden | QDir::System);
         found = FPartsByFolder.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
     }
-    return found->contains(PartIdentityFileName(file.fileName()));
+    return found->contains(PartIdentityFileName(file.fileName())) ||
+           found->contains(PartFileName(file.fileName()));
 }
 
 void TDownloadBatch::Fail(const QString &name, const QString &reason)

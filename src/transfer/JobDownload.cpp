@@ -20,6 +20,8 @@ void TJobDownload::Start()
     }
     FChunked = std::make_unique<TChunkedDownload>(FJob, FOptions);
     FChunked->NoticeEnd([this] { ChunksEnded(); });
+    if (FPause)
+        FChunked->NoticeConnectionFreed(FPause->Notice());
     FChunked->Start();
 }
 

@@ -53,8 +53,9 @@ struct TTransferOptions {
     // Whether a part cut off by a transient failure stays for a later try,
     // also of a later run, to ask only for the rest.
     bool resume = false;
-    // Whether a kept part may stand beside the destination; a batch that
-    // listed the destination's folder and found none spares the look.
+    // Whether a kept part, or a part's identity, may stand beside the
+    // destination; a batch that listed the destination's folder and found
+    // neither spares the looks.
     bool partMayExist = true;
     // What the whole file, a resumed part's bytes included, must hash to
     // before it is put in place; another fails with "failed verification".

@@ -55,7 +55,6 @@ protected:
         }
         EXPECT_TRUE(assembler.IsComplete());
         EXPECT_EQ(assembler.AssembledBytes(), FIndex.size);
-        assembler.Finish();
         return fetched;
     }
 
@@ -151,7 +150,6 @@ TEST_F(ChunkUpdateTest, ASeedThatChangedSincePlanningIsFetchedInstead)
     EXPECT_LE(missing.size(), 2);
     for (const TChunkEntry &chunk : missing)
         assembler.AddFetched(chunk.hash, Stored(chunk.hash));
-    assembler.Finish();
     EXPECT_EQ(FLocal.ReadFile(QStringLiteral("file.bin.download-part")), FOld);
 }
 
@@ -170,7 +168,6 @@ TEST_F(ChunkUpdateTest, ThePartIsWrittenInTheFolderOpenedThoughALinkTakesItsPlac
         TChunkAssembler assembler(*folder, PartName, FIndex, FPlan);
         for (const TChunkEntry &chunk : assembler.ChunksToFetch())
             assembler.AddFetched(chunk.hash, Stored(chunk.hash));
-        assembler.Finish();
     }
     EXPECT_EQ(QDir(elsewhere.Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QFile part(moved + u'/' + PartName);
