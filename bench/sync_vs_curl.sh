@@ -15,6 +15,9 @@
 #          temp folder); a tmpfs folder such as /dev/shm/x leaves the disk out
 #   BASE   another varnix-sync to time in the same turns, as "base update"
 #          (default: none), such as the build of an earlier commit
+#   HTTPS  1: nginx speaks https (HTTP/2 offered) with a certificate made
+#          for the run, which both programs verify; curl then runs as it
+#          does by default there, every file over one connection
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -41,14 +44,24 @@ make_files() { # make_files NAME COUNT KIB
 # One product per set in the catalogue, an empty bot manifest beside it.
 python3 "$root/bench/lib/sets_catalogue.py" "$work/www" $sets
 
+scheme=http
+curl_trust=
+if [ "${HTTPS:-0}" = 1 ]; then
+    scheme=https
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=loopback \
+        -addext subjectAltName=IP:127.0.0.1 -keyout "$work/server.key" -out "$work/server.pem" 2>/dev/null
+    nginx_tls="$work/server.pem $work/server.key"
+    curl_trust="--cacert $work/server.pem"
+    export VARNIX_CA_FILE="$work/server.pem"
+fi
 source "$root/bench/lib/loopback-nginx.sh"
-export VARNIX_CATALOGUE_HOST="127.0.0.1:$port" VARNIX_BOT_HOST="127.0.0.1:$port"
+export VARNIX_CATALOGUE_HOST="$scheme://127.0.0.1:$port" VARNIX_BOT_HOST="$scheme://127.0.0.1:$port"
 
 for set in $sets; do
     out="$work/program/Files/$set"
-    ls "$work/www/files/$set" | sed "s|.*|url = \"http://127.0.0.1:$port/files/$set/&\"\noutput = \"$out/&\"|" >"$work/$set.curl"
+    ls "$work/www/files/$set" | sed "s|.*|url = \"$scheme://127.0.0.1:$port/files/$set/&\"\noutput = \"$out/&\"|" >"$work/$set.curl"
     sync_command="$sync_program update $set --dir $work/program --quiet"
-    curl_command="curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl"
+    curl_command="curl -sS --fail $curl_trust --parallel --parallel-max 30 --config $work/$set.curl"
     fresh="rm -rf $out && mkdir -p $out && sync"
     count=$(ls "$work/www/files/$set" | wc -l)
     echo "== $count file(s) of $(du -k "$work/www/files/$set/f0.bin" | cut -f1) KiB =="
@@ -64,12 +77,14 @@ for set in $sets; do
     eval "$fresh"
     rss=$(peak $sync_command)
     diff -rq "$work/www/files/$set" "$out"
-    python3 - "$work/$set.json" "$set" "$rss" <<'PY'
+    python3 - "$work/$set.json" "$set" "$rss" "${HTTPS:-0}" <<'PY'
 import json, statistics, sys
 times = json.load(open(sys.argv[1]))
-name, rss_kib = sys.argv[2], int(sys.argv[3])
-# The targets: small files against curl followed by a sync, large ones against curl alone.
-targets = {"small": ("curl, then sync", 1.5), "large": ("curl --parallel", 1.0), "huge": ("curl --parallel", 1.0)}
+name, rss_kib, https = sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+# The targets: small files against curl followed by a sync (over https
+# against curl alone), large ones against curl alone.
+targets = {"small": ("curl --parallel", 1.2) if https else ("curl, then sync", 1.5),
+           "large": ("curl --parallel", 1.0), "huge": ("curl --parallel", 1.0)}
 against, limit = targets[name]
 ratio = statistics.median(s / a for s, a in zip(times["varnix-sync update"], times[against]))
 print(f"target: / {against} <= {limit}, median of the rounds: {ratio:.2f} ({'met' if ratio <= limit else 'missed'})")
