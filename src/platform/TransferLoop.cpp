@@ -35,13 +35,18 @@ public:
         std::thread([this] { Run(); }).detach();
     }
 
+    // Only the job that finds none waiting wakes the loop: the jobs posted
+    // after it, before the loop takes them, ride on that wakeup.
     void Post(std::function<void()> job)
     {
+        bool first = false;
         {
             std::lock_guard guard(FLock);
+            first = FPosted.empty();
             FPosted.push_back(std::move(job));
         }
-        FLibrary.multiWakeup(FMulti);
+        if (first)
+            FLibrary.multiWakeup(FMulti);
     }
 
     void Start(std::unique_ptr<TLoopTransfer> transfer, const QString &host)
