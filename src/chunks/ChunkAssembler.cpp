@@ -19,7 +19,8 @@ TChunkAssembler::TChunkAssembler(const TFolderHandle &folder, const QString &par
                                  const TChunkIndex &index, const TChunkPlan &plan)
     : FIndex(index), FPlan(plan), FPartPath(folder.FilePath(partName))
 {
-    FPart = folder.OpenFile(partName, O_WRONLY | O_CREAT | (plan.keepPart ? 0 : O_TRUNC));
+    // Never waits at the open for a special file put in the part's place.
+    FPart = folder.OpenFile(partName, O_WRONLY | O_CREAT | O_NONBLOCK | (plan.keepPart ? 0 : O_TRUNC));
     if (FPart < 0)
         RaiseFileError(FPartPath, SystemErrorDescription(errno));
     // Sized at once so that a stopped run leaves a part the next one keeps.
