@@ -11,8 +11,8 @@ namespace varnix {
 namespace {
 constexpr char Magic[4] = {'V', 'X', 'C', 'I'};
 constexpr unsigned char Format = 1, GearChunker = 1, Sha256Hash = 1;
-constexpr qsizetype HeaderSize = 8 + 3 * 4 + 2 * 8;
-constexpr qsizetype EntrySize = TChunkHash::Size + 4;
+constexpr qsizetype HeaderSize = ChunkIndexHeaderSize;
+constexpr qsizetype EntrySize = ChunkIndexEntrySize;
 
 template <typename T> void Append(QByteArray &out, T value)
 {
@@ -47,7 +47,7 @@ QByteArray WriteChunkIndex(const TChunkIndex &index)
     return out;
 }
 
-TChunkIndex ReadChunkIndex(QByteArrayView stored, qint64 largestSize)
+TChunkIndex ReadChunkIndexHeader(QByteArrayView stored, qint64 largestSize)
 {
     if (stored.size() < HeaderSize || std::memcmp(stored.data(), Magic, sizeof Magic) != 0)
         Refuse(QStringLiteral("it is not a chunk index"));
@@ -59,13 +59,20 @@ TChunkIndex ReadChunkIndex(QByteArrayView stored, qint64 largestSize)
     if (!AreUsableChunkParameters(index.parameters))
         Refuse(QStringLiteral("its chunk sizes are not usable"));
     const quint64 size = Take<quint64>(at + 20);
-    const quint64 count = Take<quint64>(at + 28);
     if (size > quint64(largestSize))
         Refuse(QStringLiteral("it names more bytes than the file has"));
+    index.size = qint64(size);
+    return index;
+}
+
+TChunkIndex ReadChunkIndex(QByteArrayView stored, qint64 largestSize)
+{
+    TChunkIndex index = ReadChunkIndexHeader(stored, largestSize);
+    const char *at = stored.data();
+    const quint64 count = Take<quint64>(at + 28);
     if (count != quint64(stored.size() - HeaderSize) / EntrySize ||
         (stored.size() - HeaderSize) % EntrySize != 0)
         Refuse(QStringLiteral("its length does not match its number of chunks"));
-    index.size = qint64(size);
     index.chunks.reserve(qsizetype(count));
     qint64 offset = 0;
     for (at += HeaderSize; at < stored.data() + stored.size(); at += EntrySize) {

@@ -29,6 +29,10 @@ struct TChunkIndex {
     QList<TChunkEntry> chunks;
 };
 
+// The stored form's header, and each entry's bytes after it.
+constexpr qsizetype ChunkIndexHeaderSize = 8 + 3 * 4 + 2 * 8;
+constexpr qsizetype ChunkIndexEntrySize = TChunkHash::Size + 4;
+
 // The stored form of `index`.
 QByteArray WriteChunkIndex(const TChunkIndex &index);
 
@@ -38,6 +42,10 @@ QByteArray WriteChunkIndex(const TChunkIndex &index);
 // signed entry gives the file). Never trusts a count before it has checked
 // it against the bytes that are there.
 TChunkIndex ReadChunkIndex(QByteArrayView stored, qint64 largestSize);
+
+// Reads only the header of a stored index: its parameters and size, with
+// no chunks. Raises TError as ReadChunkIndex does for a bad header.
+TChunkIndex ReadChunkIndexHeader(QByteArrayView stored, qint64 largestSize);
 
 // The most bytes a stored index of a file of `fileSize` can take when no
 // chunk is shorter than `shortestChunk`: more is refused unread.

@@ -1,6 +1,7 @@
 #include "ChunkStore.h"
 
 #include "ChunkCompression.h"
+#include "ChunkGroups.h"
 #include "ChunkIndex.h"
 #include "platform/DurableFile.h"
 #include "platform/Sha256.h"
@@ -29,6 +30,8 @@ namespace {
 const QString IndexFolder = QStringLiteral("indexes");
 const QString ChunkFolder = QStringLiteral("chunks");
 const QString IncomingFolder = QStringLiteral("incoming");
+const QString IndexSuffix = QStringLiteral(".cidx");
+const QString GroupsSuffix = QStringLiteral(".cidg");
 
 // One publisher or pruner at a time: a pruner must not take the chunks a
 // publisher has written and not yet listed in an index.
@@ -165,9 +168,16 @@ private:
 };
 } // namespace
 
-QString ChunkIndexName(const QString &indexSha256)
+QString ChunkIndexName(const QString &indexSha256) { return IndexFolder + u'/' + indexSha256 + IndexSuffix; }
+
+QString ChunkGroupsName(const QString &indexSha256)
 {
-    return IndexFolder + u'/' + indexSha256 + QStringLiteral(".cidx");
+    return IndexFolder + u'/' + indexSha256 + GroupsSuffix;
+}
+
+QString ChunkGroupsUrl(const QString &indexUrl)
+{
+    return indexUrl.endsWith(IndexSuffix) ? indexUrl.chopped(IndexSuffix.size()) + GroupsSuffix : QString();
 }
 
 QString ChunkName(const TChunkHash &hash)
@@ -236,17 +246,24 @@ TPublishedChunks PublishChunks(const QString &file, const QString &storeFolder,
     published.indexSha256 = Sha256Hex(stored);
     published.indexName = ChunkIndexName(published.indexSha256);
     const QString indexPath = store.filePath(published.indexName);
-    if (!QFile::exists(indexPath)) {
-        if (!store.mkpath(IndexFolder))
-            throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(indexPath)));
-        const QString incoming =
-            store.filePath(IncomingFolder + u'/' + published.indexSha256 + QStringLiteral(".cidx"));
-        WriteFile(incoming, stored);
-        CheckSystemResult(ReplaceFileDurably(incoming, indexPath), indexPath);
-        published.newIndex = true;
-    } else if (!written.isEmpty()) {
+    const QString groupsName = ChunkGroupsName(published.indexSha256);
+    // The groups first: an index is never named without them, but a store
+    // published before they existed gets them too.
+    const bool newGroups = !QFile::exists(store.filePath(groupsName));
+    published.newIndex = !QFile::exists(indexPath);
+    if ((newGroups || published.newIndex) && !store.mkpath(IndexFolder))
+        throw TError(QStringLiteral("%1 cannot be made.").arg(QDir::toNativeSeparators(indexPath)));
+    const auto writeOnce = [&](const QString &name, QByteArrayView bytes) {
+        const QString incoming = store.filePath(IncomingFolder + u'/' + QFileInfo(name).fileName());
+        WriteFile(incoming, bytes);
+        CheckSystemResult(ReplaceFileDurably(incoming, store.filePath(name)), store.filePath(name));
+    };
+    if (newGroups)
+        writeOnce(groupsName, WriteChunkGroups(stored));
+    if (published.newIndex)
+        writeOnce(published.indexName, stored);
+    else if (!written.isEmpty() && !newGroups)
         CheckSystemResult(SyncFileSystemOf(storeFolder), storeFolder);
-    }
     published.size = index.size;
     published.chunkCount = index.chunks.size();
     published.newChunks = written.size();
@@ -284,11 +301,15 @@ TPrunedStore PruneStore(const QString &storeFolder, const QStringList &usedIndex
             throw TError(
                 QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(store.filePath(name))));
     };
+    static const QRegularExpression groupsName(QStringLiteral("^indexes/([0-9a-f]{64})\\.cidg$"));
     for (const QString &entry : QDir(store.filePath(IndexFolder)).entryList(QDir::Files)) {
         const QString name = IndexFolder + u'/' + entry;
         if (indexName.match(name).hasMatch() && !usedIndexes.contains(name)) {
             remove(name);
             ++pruned.indexes;
+        } else if (const QRegularExpressionMatch groups = groupsName.match(name);
+                   groups.hasMatch() && !usedIndexes.contains(ChunkIndexName(groups.captured(1)))) {
+            remove(name);
         }
     }
     static const QRegularExpression chunkName(QStringLiteral("^([0-9a-f]{2})([0-9a-f]{62})\\.zst$"));

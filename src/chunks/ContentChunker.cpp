@@ -36,6 +36,13 @@ constexpr quint64 TopBits(int count) { return count <= 0 ? 0 : ~quint64(0) << (6
 constexpr qint64 ReadBlock = 4 << 20;
 constexpr quint32 LargestMaximum = 4 << 20;
 constexpr quint32 WholeChunkLimit = 64 << 10;
+// Files below this are cut into 4 KiB chunks on average. An updater
+// fetches only the parts of an index its old copy lacks (ChunkGroups.h),
+// so smaller chunks fetch fewer bytes around each change: 1.13 % of a
+// 64 MiB file against 1.42 % at 8 KiB (bench/chunk_update.sh). Larger
+// files keep 8 KiB, so that publishing a gibibyte writes half as many
+// chunk files.
+constexpr qint64 SmallChunksBelow = qint64(256) << 20;
 } // namespace
 
 TChunkParameters DefaultChunkParameters() { return {2048, 8192, 32768}; }
@@ -44,8 +51,9 @@ bool IsWholeChunk(qint64 size) { return size < WholeChunkLimit; }
 
 TChunkParameters ChunkParametersFor(qint64 size)
 {
-    return IsWholeChunk(size) ? TChunkParameters{WholeChunkLimit, 2 * WholeChunkLimit, 4 * WholeChunkLimit}
-                              : DefaultChunkParameters();
+    if (IsWholeChunk(size))
+        return {WholeChunkLimit, 2 * WholeChunkLimit, 4 * WholeChunkLimit};
+    return size < SmallChunksBelow ? TChunkParameters{1024, 4096, 16384} : DefaultChunkParameters();
 }
 
 bool AreUsableChunkParameters(const TChunkParameters &parameters)

@@ -20,14 +20,14 @@ struct TChunkParameters {
     bool operator==(const TChunkParameters &) const = default;
 };
 
-// The sizes the publisher uses for large files: 8 KiB on average, where
-// bench/chunk_store.sh found a scattered change of a 64 MiB file cheapest
-// (smaller chunks lengthen the index more than they shorten the chunks).
+// The sizes the publisher uses for files of 256 MiB and more: 8 KiB on
+// average, which keeps the number of chunk files of a large file down.
 TChunkParameters DefaultChunkParameters();
 
 // The sizes for a file of `size` bytes: a file under 64 KiB stays one chunk,
 // since zstd compressed small scripts cut into 8 KiB pieces a fifth worse
-// than whole; larger files get DefaultChunkParameters().
+// than whole; a file under 256 MiB gets 4 KiB on average, larger ones
+// DefaultChunkParameters().
 TChunkParameters ChunkParametersFor(qint64 size);
 
 // Whether ChunkParametersFor keeps a file of `size` bytes whole in one

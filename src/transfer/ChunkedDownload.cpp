@@ -4,6 +4,7 @@
 #include "PartFiles.h"
 #include "RequestPaths.h"
 #include "chunks/ChunkAssembler.h"
+#include "chunks/ChunkGroups.h"
 #include "chunks/ChunkPlan.h"
 #include "chunks/ChunkStore.h"
 #include "platform/Crc32.h"
@@ -50,13 +51,17 @@ QString TransferFailure(int status, const THttpOutcome &outcome)
 // A body kept in memory, up to a limit the signed entry sets.
 class TChunkedDownload::TBody final : public THttpReceiver {
 public:
-    TBody(qint64 limit, std::atomic<qint64> &fetched) : FLimit(limit), FFetched(fetched) {}
+    // `expectedStatus`: 206 for a range.
+    TBody(qint64 limit, std::atomic<qint64> &fetched, int expectedStatus = 200)
+        : FLimit(limit), FFetched(fetched), FExpectedStatus(expectedStatus)
+    {
+    }
 
     bool OnHeaders(const THttpResponseHead &head) override
     {
         status = head.status;
         FTooLarge = head.contentLength > FLimit;
-        return status == 200 && !FTooLarge;
+        return status == FExpectedStatus && !FTooLarge;
     }
     bool OnData(const char *data, qsizetype size) override
     {
@@ -70,7 +75,7 @@ public:
     // Why the body did not come whole; empty when it did.
     QString Failure(const THttpOutcome &outcome) const
     {
-        if (outcome.systemError || status != 200)
+        if (outcome.systemError || status != FExpectedStatus)
             return TransferFailure(status, outcome);
         if (FTooLarge)
             return QStringLiteral("larger than the manifest allows");
@@ -83,11 +88,17 @@ public:
 private:
     const qint64 FLimit;
     std::atomic<qint64> &FFetched;
+    const int FExpectedStatus;
     bool FTooLarge = false;
 };
 
 struct TChunkedDownload::TChunkFetch {
     TChunkEntry chunk;
+    TBody body;
+};
+
+struct TChunkedDownload::TIndexPartFetch {
+    TIndexFromGroups::TRange range;
     TBody body;
 };
 
@@ -183,42 +194,163 @@ void TChunkedDownload::FetchIndex()
         StartAssembly();
         return;
     }
-    // The most an index of a file of the entry's size can take.
-    const qint64 limit = LargestStoredIndex(*FJob.hashes.size, ShortestChunk);
-    FIndexBody = std::make_unique<TBody>(limit, FFetched);
-    THttpRequest request{FJob.host, *path, FOptions.agent, &FHalt, FOptions.timeouts};
-    StartHttpGet(request, *FIndexBody, [this](const THttpOutcome &outcome) { IndexArrived(outcome); });
+    if (FOldCopyExists && !ChunkGroupsUrl(FIndexPath).isEmpty())
+        FetchIndexGroups();
+    else
+        FetchWholeIndex();
 }
 
-void TChunkedDownload::IndexArrived(const THttpOutcome &outcome)
+// Fetches the index, or its groups, whole; `arrived` takes the body unless
+// the run was stopped meanwhile.
+void TChunkedDownload::FetchIndexFile(const QString &path,
+                                      void (TChunkedDownload::*arrived)(const TBody &, const THttpOutcome &))
 {
-    const std::unique_ptr<TBody> body = std::move(FIndexBody);
+    // The most an index of a file of the entry's size can take; its groups
+    // take less.
+    FIndexBody = std::make_unique<TBody>(LargestStoredIndex(*FJob.hashes.size, ShortestChunk), FFetched);
+    THttpRequest request{FJob.host, path, FOptions.agent, &FHalt, FOptions.timeouts};
+    StartHttpGet(request, *FIndexBody, [this, arrived](const THttpOutcome &outcome) {
+        const std::unique_ptr<TBody> body = std::move(FIndexBody);
+        if (FStopRequested)
+            End(TransferStoppedText);
+        else
+            (this->*arrived)(*body, outcome);
+    });
+}
+
+void TChunkedDownload::FetchWholeIndex() { FetchIndexFile(FIndexPath, &TChunkedDownload::IndexArrived); }
+
+void TChunkedDownload::IndexArrived(const TBody &body, const THttpOutcome &outcome)
+{
+    if (const QString failure = body.Failure(outcome); !failure.isEmpty()) {
+        End(QStringLiteral("chunk index: %1").arg(failure));
+        return;
+    }
+    if (const QString failure = TakeIndex(body.bytes); !failure.isEmpty()) {
+        End(failure);
+        return;
+    }
+    StartAssembly();
+}
+
+// Why the stored index is not the one the entry names; empty when it is,
+// and then it is the assembly's.
+QString TChunkedDownload::TakeIndex(const QByteArray &stored)
+{
+    TSha256 hash;
+    hash.Add(stored);
+    if (hash.HexDigest() != QString::fromStdString(FJob.chunkIndexSha256))
+        return QStringLiteral("The chunk index is not the one the manifest names.");
+    FAssembly = std::make_unique<TAssembly>();
+    try {
+        FAssembly->index = ReadChunkIndex(stored, *FJob.hashes.size);
+    } catch (const std::exception &error) {
+        FAssembly.reset();
+        return ErrorMessage(error);
+    }
+    if (FAssembly->index.size != *FJob.hashes.size) {
+        FAssembly.reset();
+        return QStringLiteral("The chunk index is not of a file of the manifest's size.");
+    }
+    return {};
+}
+
+// With an old copy to cut, the index's groups tell which parts of the
+// index the old copy gives; only the others are fetched. Whatever fails on
+// the way fetches the whole index instead.
+void TChunkedDownload::FetchIndexGroups()
+{
+    FetchIndexFile(ChunkGroupsUrl(FIndexPath), &TChunkedDownload::IndexGroupsArrived);
+}
+
+void TChunkedDownload::IndexGroupsArrived(const TBody &body, const THttpOutcome &outcome)
+{
+    TChunkGroups groups;
+    try {
+        if (!body.Failure(outcome).isEmpty())
+            throw TError(body.Failure(outcome));
+        groups = ReadChunkGroups(body.bytes);
+    } catch (const std::exception &) {
+        FetchWholeIndex();
+        return;
+    }
+    ChunkWork().Run([this, groups] { FindIndexParts(groups); });
+}
+
+// Cuts the old copy as the new index was cut, to find the groups of the
+// new index that its chunks already make.
+void TChunkedDownload::FindIndexParts(const TChunkGroups &groups)
+{
+    try {
+        TChunkIndex old = ReadChunkIndexHeader(groups.indexHeader, *FJob.hashes.size);
+        old.size = 0;
+        ForEachChunk(FJob.destination, old.parameters, [&old](qint64 offset, QByteArrayView chunk) {
+            old.chunks.append({TChunkHash::Of(chunk), offset, quint32(chunk.size())});
+            old.size = offset + chunk.size();
+        });
+        FIndexParts = std::make_unique<TIndexFromGroups>(groups, WriteChunkIndex(old));
+    } catch (const std::exception &) {
+        FIndexParts.reset();
+    }
+    transfer_loop::Post([this] { FetchIndexParts(); });
+}
+
+void TChunkedDownload::FetchIndexParts()
+{
+    if (!FIndexParts) {
+        FetchWholeIndex();
+        return;
+    }
+    const QList<TIndexFromGroups::TRange> &missing = FIndexParts->Missing();
+    while (!FHalt && FNextIndexPart < missing.size() &&
+           qsizetype(FIndexPartsInFlight.size()) < ChunksInFlight) {
+        const TIndexFromGroups::TRange &range = missing[FNextIndexPart++];
+        auto fetch =
+            std::make_unique<TIndexPartFetch>(TIndexPartFetch{range, TBody(range.length, FFetched, 206)});
+        TIndexPartFetch *started = fetch.get();
+        FIndexPartsInFlight.push_back(std::move(fetch));
+        THttpRequest request{FJob.host,
+                             FIndexPath,
+                             FOptions.agent,
+                             &FHalt,
+                             FOptions.timeouts,
+                             {"Range: bytes=" + QByteArray::number(range.offset) + '-' +
+                              QByteArray::number(range.offset + range.length - 1)}};
+        StartHttpGet(request, started->body,
+                     [this, started](const THttpOutcome &outcome) { IndexPartArrived(started, outcome); });
+    }
+    if (!FIndexPartsInFlight.empty())
+        return;
     if (FStopRequested) {
         End(TransferStoppedText);
         return;
     }
-    if (const QString failure = body->Failure(outcome); !failure.isEmpty()) {
-        End(QStringLiteral("chunk index: %1").arg(failure));
-        return;
-    }
-    TSha256 hash;
-    hash.Add(body->bytes);
-    if (hash.HexDigest() != QString::fromStdString(FJob.chunkIndexSha256)) {
-        End(QStringLiteral("The chunk index is not the one the manifest names."));
-        return;
-    }
-    FAssembly = std::make_unique<TAssembly>();
-    try {
-        FAssembly->index = ReadChunkIndex(body->bytes, *FJob.hashes.size);
-    } catch (const std::exception &error) {
-        End(ErrorMessage(error));
-        return;
-    }
-    if (FAssembly->index.size != *FJob.hashes.size) {
-        End(QStringLiteral("The chunk index is not of a file of the manifest's size."));
+    const bool whole = FNextIndexPart == missing.size() && !FIndexPartFailed;
+    const QByteArray stored = whole ? FIndexParts->StoredIndex() : QByteArray();
+    FIndexParts.reset();
+    if (!whole || !TakeIndex(stored).isEmpty()) {
+        FetchWholeIndex();
         return;
     }
     StartAssembly();
+}
+
+void TChunkedDownload::IndexPartArrived(TIndexPartFetch *fetch, const THttpOutcome &outcome)
+{
+    const auto found = std::find_if(FIndexPartsInFlight.begin(), FIndexPartsInFlight.end(),
+                                    [fetch](const auto &inFlight) { return inFlight.get() == fetch; });
+    const std::unique_ptr<TIndexPartFetch> arrived = std::move(*found);
+    FIndexPartsInFlight.erase(found);
+    try {
+        if (!arrived->body.Failure(outcome).isEmpty())
+            throw TError(arrived->body.Failure(outcome));
+        FIndexParts->AddFetched(arrived->range, arrived->body.bytes);
+    } catch (const std::exception &) {
+        // The parts still on their way end; then the whole index comes.
+        FIndexPartFailed = true;
+        FNextIndexPart = FIndexParts->Missing().size();
+    }
+    FetchIndexParts();
 }
 
 // Cutting the old copy and copying its chunks read whole files, on the

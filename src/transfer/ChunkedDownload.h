@@ -14,9 +14,14 @@
 
 namespace varnix {
 
+struct TChunkGroups;
+class TIndexFromGroups;
+
 // One file put together from its chunk index (chunks/ChunkStore.h), driven
 // by the transfer loop. The index is fetched and must have the SHA-256 the
-// signed entry names and no more bytes than the entry's size; the chunks
+// signed entry names and no more bytes than the entry's size (with an old
+// copy of the file, only the parts of the index that the old copy does not
+// give are fetched, by range: ChunkGroups.h); the chunks
 // that the old copy of the file, or a part left by an earlier run, already
 // holds are copied; the others are fetched, many at once, and each is
 // checked after a decompression that never goes beyond its length (a file
@@ -65,10 +70,20 @@ public:
 private:
     class TBody;
     struct TChunkFetch;
+    struct TIndexPartFetch;
     struct TAssembly;
 
     void FetchIndex();
-    void IndexArrived(const THttpOutcome &outcome);
+    void FetchIndexFile(const QString &path,
+                        void (TChunkedDownload::*arrived)(const TBody &, const THttpOutcome &));
+    void FetchWholeIndex();
+    void IndexArrived(const TBody &body, const THttpOutcome &outcome);
+    QString TakeIndex(const QByteArray &stored);
+    void FetchIndexGroups();
+    void IndexGroupsArrived(const TBody &body, const THttpOutcome &outcome);
+    void FindIndexParts(const TChunkGroups &groups);
+    void FetchIndexParts();
+    void IndexPartArrived(TIndexPartFetch *fetch, const THttpOutcome &outcome);
     void StartAssembly();
     void Assemble();
     bool CheckedAsItArrived() const;
@@ -90,6 +105,11 @@ private:
     std::optional<TDurableFileWrite> FDurableWrite;
     // The loop's own, or the pool's while it assembles.
     std::unique_ptr<TBody> FIndexBody;
+    // The index put together from its groups, while its parts come.
+    std::unique_ptr<TIndexFromGroups> FIndexParts;
+    std::vector<std::unique_ptr<TIndexPartFetch>> FIndexPartsInFlight;
+    qsizetype FNextIndexPart = 0;
+    bool FIndexPartFailed = false;
     std::unique_ptr<TAssembly> FAssembly;
     std::vector<std::unique_ptr<TChunkFetch>> FInFlight;
     qsizetype FNext = 0; // of the chunks to fetch

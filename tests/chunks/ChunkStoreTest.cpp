@@ -1,6 +1,7 @@
 #include "chunks/ChunkStore.h"
 #include "TestBytes.h"
 #include "chunks/ChunkCompression.h"
+#include "chunks/ChunkGroups.h"
 #include "platform/Sha256.h"
 #include "platform/TError.h"
 #include "support/TestFolder.h"
@@ -64,6 +65,7 @@ TEST_F(ChunkStoreTest, WritesEachChunkOnceAndAnIndexNamedByItsHash)
     for (const TChunkEntry &chunk : ReadChunkIndex(stored, FOld.size()).chunks)
         joined += DecompressChunk(ReadAll(QDir(Store()).filePath(ChunkName(chunk.hash))), chunk);
     EXPECT_EQ(joined, FOld);
+    EXPECT_EQ(ReadAll(QDir(Store()).filePath(ChunkGroupsName(first.indexSha256))), WriteChunkGroups(stored));
 
     // Publishing the same file again writes nothing at all.
     const QMap<QString, QDateTime> before = Listing(Store());
@@ -120,6 +122,8 @@ TEST_F(ChunkStoreTest, PruneKeepsWhatTheUsedIndexesNeedAndFilesItDoesNotKnow)
     EXPECT_EQ(pruned.indexes, 1);
     EXPECT_GE(pruned.chunks, 1);
     EXPECT_FALSE(QFile::exists(QDir(Store()).filePath(old.indexName)));
+    EXPECT_FALSE(QFile::exists(QDir(Store()).filePath(ChunkGroupsName(old.indexSha256))));
+    EXPECT_TRUE(QFile::exists(QDir(Store()).filePath(ChunkGroupsName(current.indexSha256))));
     EXPECT_TRUE(QFile::exists(QDir(Store()).filePath(QStringLiteral("README"))));
     EXPECT_TRUE(QFile::exists(QDir(Store()).filePath(QStringLiteral("chunks/ab/notes.txt"))));
     EXPECT_TRUE(QDir(Store() + QStringLiteral("/incoming")).isEmpty());

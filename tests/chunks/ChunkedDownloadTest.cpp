@@ -1,5 +1,6 @@
 #include "TestBytes.h"
 #include "chunks/ChunkCompression.h"
+#include "chunks/ChunkGroups.h"
 #include "chunks/ChunkStore.h"
 #include "platform/Sha256.h"
 #include "support/LoopbackHttpServer.h"
@@ -44,8 +45,9 @@ public:
         while (files.hasNext()) {
             const QString path = files.next();
             const QString name = QDir(FMaker.PathOf(QStringLiteral("store"))).relativeFilePath(path);
-            server.Serve((QStringLiteral("/store/") + name).toUtf8(),
-                         test::Route::Ok(FMaker.ReadFile(QStringLiteral("store/") + name)));
+            test::Route route = test::Route::Ok(FMaker.ReadFile(QStringLiteral("store/") + name));
+            route.ranges = true; // as any static server gives them
+            server.Serve((QStringLiteral("/store/") + name).toUtf8(), route);
         }
         server.Serve("/file.bin", test::Route::Ok(newBytes));
     }
@@ -99,6 +101,16 @@ public:
             count += request.path.startsWith(prefix);
         return count;
     }
+    // The requests of the index: whole, and for a range of it.
+    int IndexRequests(bool ranged) const
+    {
+        int count = 0;
+        for (const test::RecordedRequest &request : server.Requests())
+            count += request.path == (QStringLiteral("/store/") + FIndexName).toUtf8() &&
+                     request.Header("Range").isEmpty() != ranged;
+        return count;
+    }
+    QString GroupsName() const { return ChunkGroupsName(FIndexSha256); }
 
     test::LoopbackHttpServer server;
     test::TRecordingView view;
@@ -137,6 +149,8 @@ TEST_P(ChunkedUpdateTest, FetchesOnlyWhatChanged)
     EXPECT_LE(sources.fetched, qint64(GetParam().mostFetched * FNew.size())) << sources.fetched;
     EXPECT_GE(sources.reused, FNew.size() - sources.fetched * 10);
     EXPECT_FALSE(QFileInfo::exists(Destination() + QStringLiteral(".download-part")));
+    // The old copy gives most of the index too: only ranges of it travel.
+    EXPECT_EQ(IndexRequests(false), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,15 +169,65 @@ INSTANTIATE_TEST_SUITE_P(
                     0.06}),
     [](const auto &row) { return std::string(row.param.name); });
 
-// Unchanged: only the index travels.
+// Unchanged: only the index's groups travel.
 TEST_F(ChunkedDownloadTest, UnchangedFileFetchesNoChunk)
 {
     WriteOld(FOld);
     Publish(FOld);
     ASSERT_TRUE(Run());
     EXPECT_EQ(Requests("/store/chunks/"), 0);
+    EXPECT_EQ(Requests("/store/indexes/"), 1);
     EXPECT_EQ(Sources().reused, FOld.size());
 }
+
+namespace {
+struct TGroupFaultCase {
+    const char *name;
+    std::function<void(ChunkedDownloadTest &test)> fault;
+};
+
+class IndexGroupFaultTest : public ChunkedDownloadTest,
+                            public ::testing::WithParamInterface<TGroupFaultCase> {};
+} // namespace
+
+// Whatever goes wrong with the index's groups, the whole index comes
+// instead, and the file still by its chunks.
+TEST_P(IndexGroupFaultTest, FallsBackToTheWholeIndex)
+{
+    WriteOld(FOld);
+    Publish(Replaced(FOld, FOld.size() / 2, test::RandomBytes(3, 40000)));
+    GetParam().fault(*this);
+    ASSERT_TRUE(Run()) << view.messages.join(u'\n').toStdString();
+    EXPECT_EQ(Local(), FNew);
+    EXPECT_EQ(IndexRequests(false), 1);
+    EXPECT_EQ(Requests("/file.bin"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, IndexGroupFaultTest,
+    ::testing::Values(TGroupFaultCase{"GroupsMissing",
+                                      [](ChunkedDownloadTest &test) {
+                                          test.Serve(test.GroupsName(), test::Route::Status(404));
+                                      }},
+                      TGroupFaultCase{"GroupsDamaged",
+                                      [](ChunkedDownloadTest &test) {
+                                          QByteArray groups = test.Stored(test.GroupsName());
+                                          groups[groups.size() - 1] = char(groups[groups.size() - 1] ^ 1);
+                                          test.Serve(test.GroupsName(), test::Route::Ok(groups));
+                                      }},
+                      TGroupFaultCase{"GroupsOfAnotherIndex",
+                                      [](ChunkedDownloadTest &test) {
+                                          TChunkIndex other =
+                                              ReadChunkIndex(test.StoredIndex(), qint64(1) << 40);
+                                          other.chunks.front().hash = TChunkHash::Of("another");
+                                          test.Serve(test.GroupsName(), test::Route::Ok(WriteChunkGroups(
+                                                                            WriteChunkIndex(other))));
+                                      }},
+                      TGroupFaultCase{"RangesNotGiven",
+                                      [](ChunkedDownloadTest &test) {
+                                          test.ServeIndex(test::Route::Ok(test.StoredIndex()));
+                                      }}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 // A script kept whole in one chunk comes compressed, named by its SHA-256,
 // without its index.

@@ -201,7 +201,9 @@ TEST_F(PublishRoundTrip, AChunkStoreBringsOnlyWhatChangedAndIsPrunedWithTheManif
     QDirIterator kept(store, QDir::Files, QDirIterator::Subdirectories);
     while (kept.hasNext())
         left << QDir(store).relativeFilePath(kept.next());
-    EXPECT_EQ(left.filter(QStringLiteral("indexes/")).size(), 1) << left.join(u' ').toStdString();
+    // The one index left, with its groups.
+    EXPECT_EQ(left.filter(QStringLiteral(".cidx")).size(), 1) << left.join(u' ').toStdString();
+    EXPECT_EQ(left.filter(QStringLiteral(".cidg")).size(), 1) << left.join(u' ').toStdString();
     EXPECT_LT(left.size(), storeFiles.size());
 }
 } // namespace

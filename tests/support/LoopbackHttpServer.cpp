@@ -62,20 +62,32 @@ QByteArray HeaderOf(const Route &route, const QByteArray &name)
     return {};
 }
 
-// Where the answer's body starts: after the bytes the request's range
-// skips, when the route gives ranges and the version is the one asked for.
-qint64 RangeStart(const Route &route, const RecordedRequest &request, qint64 whole)
+// The part of the body the answer gives: the request's range ("bytes=N-"
+// or "bytes=N-M"), when the route gives ranges and the version is the one
+// asked for; else all of it.
+struct TBodyPart {
+    qint64 from = 0;
+    qint64 last = -1;
+    bool partial = false;
+};
+TBodyPart AnsweredPart(const Route &route, const RecordedRequest &request, qint64 whole)
 {
+    const TBodyPart all{0, whole - 1, false};
     const QByteArray range = request.Header("Range");
-    if (!route.ranges || !range.startsWith("bytes=") || !range.endsWith('-'))
-        return 0;
+    if (!route.ranges || !range.startsWith("bytes=") || !range.contains('-'))
+        return all;
     const QByteArray ifRange = request.Header("If-Range");
     if (!ifRange.isEmpty() && ifRange != HeaderOf(route, "ETag") &&
         ifRange != HeaderOf(route, "Last-Modified"))
-        return 0;
-    bool ok = false;
-    const qint64 from = range.mid(6, range.size() - 7).toLongLong(&ok);
-    return ok && from > 0 && from < whole ? from : 0;
+        return all;
+    const QList<QByteArray> bounds = range.mid(6).split('-');
+    bool fromOk = false;
+    bool lastOk = bounds.value(1).isEmpty();
+    const qint64 from = bounds.value(0).toLongLong(&fromOk);
+    const qint64 last = lastOk ? whole - 1 : std::min(bounds.value(1).toLongLong(&lastOk), whole - 1);
+    if (!fromOk || !lastOk || from >= whole || last < from || (from == 0 && last == whole - 1))
+        return all;
+    return {from, last, true};
 }
 
 // A blocking connection to a port of loopback; -1 when it is refused.
@@ -260,17 +272,18 @@ public:
         }
         const bool fromFile = !given.bodyFile.isEmpty();
         const qint64 whole = fromFile ? FileSize(given.bodyFile) : given.body.size();
-        const qint64 from = RangeStart(given, request, whole);
+        const TBodyPart part = AnsweredPart(given, request, whole);
+        const qint64 from = part.from;
         Route route = given;
-        if (from > 0) {
+        if (part.partial) {
             route.status = 206;
             route.headers.emplace_back("Content-Range", "bytes " + QByteArray::number(from) + '-' +
-                                                            QByteArray::number(whole - 1) + '/' +
+                                                            QByteArray::number(part.last) + '/' +
                                                             QByteArray::number(whole));
         }
-        const QByteArray body = route.body.mid(from);
+        const QByteArray body = route.body.mid(from, part.last - from + 1);
         const QByteArray wireBody = route.framing == Route::Framing::Chunked ? ChunkedEncoding(body) : body;
-        const qint64 bodySize = fromFile ? whole - from : wireBody.size();
+        const qint64 bodySize = fromFile ? part.last - from + 1 : wireBody.size();
         const qint64 toSend = route.cutAfter >= 0 ? qMin<qint64>(route.cutAfter, bodySize) : bodySize;
         const QByteArray head = Head(route, bodySize);
         if (toSend == 0) {

@@ -36,9 +36,10 @@ struct Route {
     int dripIntervalMs = 0;      // ...one piece every this many milliseconds
     QString bodyFile;            // non-empty: the body is this file's content, streamed from disk
     QByteArray notHttp;          // non-empty: the whole answer, without a status line or head
-    // Answers "Range: bytes=N-" with a 206 of the rest (cutAfter counts
-    // from there), unless an If-Range differs from the ETag or
-    // Last-Modified header given in `headers`: then with the whole body.
+    // Answers "Range: bytes=N-" with a 206 of the rest, and "bytes=N-M"
+    // with a 206 of those bytes (cutAfter counts from there), unless an
+    // If-Range differs from the ETag or Last-Modified header given in
+    // `headers`: then with the whole body.
     bool ranges = false;
     // Fetches the request's absolute address from its loopback server and
     // relays the answer, as a forwarding proxy.
