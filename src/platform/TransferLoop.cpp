@@ -99,6 +99,9 @@ private:
             FLibrary.multiPerform(FMulti, &running);
             ReapFinished();
             EndWhatMustEnd(Clock::now());
+            // What the ends just started goes at once: a transfer waits
+            // for its connection, never for the next pass.
+            StartWaiting();
             int ready = 0;
             FLibrary.multiPoll(FMulti, nullptr, 0, WaitMs(), &ready);
         }
