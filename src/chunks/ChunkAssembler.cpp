@@ -6,6 +6,7 @@
 #include "platform/TError.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,23 +51,35 @@ void TChunkAssembler::CopyReused()
     std::sort(copies.begin(), copies.end(), [](const auto &a, const auto &b) {
         return std::pair(a.second.source, a.second.offset) < std::pair(b.second.source, b.second.offset);
     });
+    // A source is read a window at a time: thousands of small chunks in a
+    // row cost a few reads, not a seek and a read each.
+    constexpr qint64 WindowSize = 1 << 20;
     QFile source;
-    QByteArray bytes;
+    QByteArray window;
+    qint64 windowStart = 0;
     for (const auto &[hash, location] : copies) {
         const QString &path = FPlan.sources[location.source];
         if (source.fileName() != path) {
             source.close();
             source.setFileName(path);
+            window.clear();
             if (!source.open(QIODevice::ReadOnly))
                 continue; // gone since the plan: its chunks are fetched
         }
         const auto missing = FMissing.constFind(hash);
-        if (missing == FMissing.cend())
+        if (missing == FMissing.cend() || !source.isOpen())
             continue;
-        bytes.resize(FIndex.chunks[missing->first()].length);
-        if (!source.isOpen() || !source.seek(location.offset) ||
-            source.read(bytes.data(), bytes.size()) != bytes.size())
-            continue;
+        const qint64 length = FIndex.chunks[missing->first()].length;
+        if (location.offset < windowStart || location.offset + length > windowStart + window.size()) {
+            window.resize(std::max(WindowSize, length));
+            const ssize_t read =
+                ::pread(source.handle(), window.data(), size_t(window.size()), location.offset);
+            window.resize(std::max<qsizetype>(read, 0));
+            windowStart = location.offset;
+        }
+        if (location.offset + length > windowStart + window.size())
+            continue; // shorter since the plan: fetched instead
+        const QByteArrayView bytes(window.constData() + (location.offset - windowStart), length);
         if (TChunkHash::Of(bytes) == hash)
             Place(hash, bytes);
     }

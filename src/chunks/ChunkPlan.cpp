@@ -43,7 +43,8 @@ void FindHeldChunks(const TChunkIndex &index, const QString &partPath, TChunkPla
 }
 } // namespace
 
-TChunkPlan PlanChunks(const TChunkIndex &index, const QString &partPath, const QStringList &seeds)
+TChunkPlan PlanChunks(const TChunkIndex &index, const QString &partPath, const QStringList &seeds,
+                      const QList<TChunkEntry> *firstSeedChunks)
 {
     TChunkPlan plan;
     plan.held.fill(false, index.chunks.size());
@@ -57,11 +58,19 @@ TChunkPlan PlanChunks(const TChunkIndex &index, const QString &partPath, const Q
         if (wanted.isEmpty())
             break;
         const qsizetype source = plan.sources.size();
-        const bool exists = ForEachChunk(seed, index.parameters, [&](qint64 offset, QByteArrayView bytes) {
-            const TChunkHash hash = TChunkHash::Of(bytes);
+        const auto found = [&](qint64 offset, const TChunkHash &hash) {
             if (wanted.remove(hash))
                 plan.reused.insert(hash, {source, offset});
-        });
+        };
+        bool exists = true;
+        if (firstSeedChunks && seed == seeds.front()) {
+            for (const TChunkEntry &chunk : *firstSeedChunks)
+                found(chunk.offset, chunk.hash);
+        } else {
+            exists = ForEachChunk(seed, index.parameters, [&](qint64 offset, QByteArrayView bytes) {
+                found(offset, TChunkHash::Of(bytes));
+            });
+        }
         if (exists)
             plan.sources.append(seed);
     }

@@ -35,7 +35,10 @@ struct TChunkPlan {
 // files that may share its chunks) as the index was cut, and finds the
 // index's chunks in the part file at `partPath` (empty: there is none) and
 // in the seeds. Seeds that do not exist are passed over; a read that fails
-// raises TError.
-TChunkPlan PlanChunks(const TChunkIndex &index, const QString &partPath, const QStringList &seeds);
+// raises TError. `firstSeedChunks`, when given, are the first seed's chunks
+// as its caller already cut it with the index's parameters: it is not read
+// again (the assembly checks every chunk it copies all the same).
+TChunkPlan PlanChunks(const TChunkIndex &index, const QString &partPath, const QStringList &seeds,
+                      const QList<TChunkEntry> *firstSeedChunks = nullptr);
 
 } // namespace varnix

@@ -289,6 +289,9 @@ void TChunkedDownload::FindIndexParts(const TChunkGroups &groups)
             old.size = offset + chunk.size();
         });
         FIndexParts = std::make_unique<TIndexFromGroups>(groups, WriteChunkIndex(old));
+        // The plan needs these too, once the index is whole: the old copy
+        // is cut once. They hold for the index only if it was cut alike.
+        FOldCopyChunks = {old.parameters, std::move(old.chunks)};
     } catch (const std::exception &) {
         FIndexParts.reset();
     }
@@ -383,8 +386,11 @@ void TChunkedDownload::Assemble()
         if (FOptions.partMayExist)
             ClearWayForPart();
         TAssembly &assembly = *FAssembly;
+        const bool oldCopyCut = FOldCopyChunks.first == assembly.index.parameters;
         assembly.plan = PlanChunks(assembly.index, FOptions.partMayExist ? FPart : QString(),
-                                   FOldCopyExists ? QStringList{FJob.destination} : QStringList());
+                                   FOldCopyExists ? QStringList{FJob.destination} : QStringList(),
+                                   oldCopyCut ? &FOldCopyChunks.second : nullptr);
+        FOldCopyChunks = {};
         assembly.assembler = std::make_unique<TChunkAssembler>(*FFolder, part, assembly.index, assembly.plan);
         assembly.assembler->CopyReused();
         assembly.toFetch = assembly.assembler->ChunksToFetch();

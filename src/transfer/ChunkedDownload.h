@@ -2,6 +2,7 @@
 #include "ByteSources.h"
 #include "DownloadJobs.h"
 #include "ParallelDownloads.h"
+#include "chunks/ChunkIndex.h"
 
 #include <QString>
 
@@ -110,6 +111,8 @@ private:
     std::vector<std::unique_ptr<TIndexPartFetch>> FIndexPartsInFlight;
     qsizetype FNextIndexPart = 0;
     bool FIndexPartFailed = false;
+    // The old copy's chunks as the groups' parameters cut it.
+    std::pair<TChunkParameters, QList<TChunkEntry>> FOldCopyChunks;
     std::unique_ptr<TAssembly> FAssembly;
     std::vector<std::unique_ptr<TChunkFetch>> FInFlight;
     qsizetype FNext = 0; // of the chunks to fetch
