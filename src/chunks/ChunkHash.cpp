@@ -6,7 +6,7 @@
 
 namespace varnix {
 
-TChunkHash TChunkHash::Of(QByteArrayView plain) { return {Sha256Of(plain)}; }
+TChunkHash TChunkHash::Of(QByteArrayView plain) { return {Sha256Digest(plain)}; }
 
 std::optional<TChunkHash> TChunkHash::FromHex(QStringView hex)
 {

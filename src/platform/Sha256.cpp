@@ -51,7 +51,7 @@ QString TSha256::HexDigest()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest.data()), size).toHex());
 }
 
-std::array<unsigned char, 32> Sha256Of(QByteArrayView bytes)
+std::array<unsigned char, 32> Sha256Digest(QByteArrayView bytes)
 {
     std::array<unsigned char, 32> digest;
     unsigned int size = 0;

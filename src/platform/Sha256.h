@@ -33,7 +33,7 @@ private:
 
 // The SHA-256 of `bytes` in one call, as its 32 raw bytes: for the many
 // small pieces a chunked file is named by.
-std::array<unsigned char, 32> Sha256Of(QByteArrayView bytes);
+std::array<unsigned char, 32> Sha256Digest(QByteArrayView bytes);
 
 // The SHA-256 of the whole file as lower-case hex; none when no regular file
 // is at `path`. An existing file that cannot be read raises TError.

@@ -265,16 +265,17 @@ void TChunkedDownload::FetchIndexGroups()
 
 void TChunkedDownload::IndexGroupsArrived(const TBody &body, const THttpOutcome &outcome)
 {
-    TChunkGroups groups;
+    std::optional<TChunkGroups> groups;
     try {
-        if (!body.Failure(outcome).isEmpty())
-            throw TError(body.Failure(outcome));
-        groups = ReadChunkGroups(body.bytes);
+        if (body.Failure(outcome).isEmpty())
+            groups = ReadChunkGroups(body.bytes);
     } catch (const std::exception &) {
+    }
+    if (!groups) {
         FetchWholeIndex();
         return;
     }
-    ChunkWork().Run([this, groups] { FindIndexParts(groups); });
+    ChunkWork().Run([this, groups = *std::move(groups)] { FindIndexParts(groups); });
 }
 
 // Cuts the old copy as the new index was cut, to find the groups of the
@@ -344,11 +345,15 @@ void TChunkedDownload::IndexPartArrived(TIndexPartFetch *fetch, const THttpOutco
                                     [fetch](const auto &inFlight) { return inFlight.get() == fetch; });
     const std::unique_ptr<TIndexPartFetch> arrived = std::move(*found);
     FIndexPartsInFlight.erase(found);
+    bool added = false;
     try {
-        if (!arrived->body.Failure(outcome).isEmpty())
-            throw TError(arrived->body.Failure(outcome));
-        FIndexParts->AddFetched(arrived->range, arrived->body.bytes);
+        if (arrived->body.Failure(outcome).isEmpty()) {
+            FIndexParts->AddFetched(arrived->range, arrived->body.bytes);
+            added = true;
+        }
     } catch (const std::exception &) {
+    }
+    if (!added) {
         // The parts still on their way end; then the whole index comes.
         FIndexPartFailed = true;
         FNextIndexPart = FIndexParts->Missing().size();
