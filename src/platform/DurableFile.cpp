@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -186,19 +187,19 @@ TDestinationState DestinationState(const QString &path)
                                               ::access(name.constData(), W_OK) != 0)};
 }
 
-bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, QFile &file, qint64 &size)
+bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, TOwnedFile &file,
+                              qint64 &size)
 {
     const int fd = folder.OpenFile(name, O_WRONLY | O_APPEND | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat status {};
     // Only the open had to be non-blocking; writes to the disk wait as usual.
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, O_APPEND) != 0 ||
-        !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
         ::close(fd);
         return false;
     }
+    file.Reset(fd);
     size = status.st_size;
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include "FolderHandle.h"
+#include "OwnedFile.h"
 #include "SharedSync.h"
 
-#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -58,11 +58,12 @@ struct TDestinationState {
 };
 TDestinationState DestinationState(const QString &path);
 
-// Opens the regular file `name` of `folder` into `file` for appending
-// (unbuffered) and sets `size` to its length; false when no regular file
+// Opens the regular file `name` of `folder` into `file` for appending and
+// sets `size` to its length; false when no regular file
 // stands there. A link is never followed and a special file never waited
 // on, so that nothing put in place of a file of ours is written through.
-bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, QFile &file, qint64 &size);
+bool OpenRegularFileForAppend(const TFolderHandle &folder, const QString &name, TOwnedFile &file,
+                              qint64 &size);
 
 // Asks the system to start writing a range of an open file to the disk
 // without waiting for it, so that the sync before the rename finds little

@@ -72,7 +72,7 @@ private:
     bool SkipJob(const TDownloadJob &job, std::shared_ptr<const TFolderHandle> &folder);
     std::shared_ptr<const TFolderHandle> FolderOf(const QString &destination,
                                                   std::optional<QString> &refusal);
-    bool PartMayExist(const QString &destination);
+    const QSet<QString> &ListedNames(const QString &folder);
     void Fail(const QString &name, const QString &reason);
     void ShowProgress();
     // The workers not yet ended, in their slots or settling.
@@ -88,9 +88,9 @@ private:
     // jobs from under the running batch.
     const std::vector<TDownloadJob> FJobs;
     std::vector<TPlacedFile> *const FPlaced;
-    // Destination folders that hold parts of earlier runs, with their parts'
-    // names: a file with none needs no look for one of its own.
-    QHash<QString, QSet<QString>> FPartsByFolder;
+    // The names in each destination folder as its first file started: a
+    // file with no part, or no file in its place, needs no look for one.
+    QHash<QString, QSet<QString>> FNamesByFolder;
     // Each destination folder opened once, or why it could not be.
     struct TOpenedFolder {
         std::shared_ptr<const TFolderHandle> handle;
@@ -210,7 +210,11 @@ void TDownloadBatch::Refill(TSlot &slot)
         BatchTransferOptions(FSettings.timeouts, FSettings.firstRetryPause, job.hashes.size);
     options.expectedCrc32 = job.hashes.crc32;
     options.sha256 = job.hashes.sha256;
-    options.partMayExist = PartMayExist(job.destination);
+    const QFileInfo destination(job.destination);
+    const QSet<QString> &listed = ListedNames(destination.path());
+    const QString name = destination.fileName();
+    options.partMayExist = listed.contains(PartFileName(name)) || listed.contains(PartIdentityFileName(name));
+    options.destinationMayExist = listed.contains(name);
     options.folder = std::move(folder);
     slot.worker = std::make_unique<TJobDownload>(job, std::move(options));
     slot.worker->Watch(FPause);
@@ -277,20 +281,16 @@ std::shared_ptr<const TFolderHandle> TDownloadBatch::FolderOf(const QString &des
 }
 
 // Each folder is listed once, when its first file starts: a thousand files
-// then cost one listing rather than a thousand failed opens.
-bool TDownloadBatch::PartMayExist(const QString &destination)
+// then cost one listing rather than a thousand failed looks.
+const QSet<QString> &TDownloadBatch::ListedNames(const QString &folder)
 {
-    const QFileInfo file(destination);
-    const QString folder = file.path();
-    auto found = FPartsByFolder.find(folder);
-    if (found == FPartsByFolder.end()) {
-        const QStringList names = QDir(folder).entryList(
-            {PartFileName(QStringLiteral("*")), PartIdentityFileName(QStringLiteral("*"))},
-            QDir::AllEntries | QDir::Hidden | QDir::System);
-        found = FPartsByFolder.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+    auto found = FNamesByFolder.find(folder);
+    if (found == FNamesByFolder.end()) {
+        const QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        found = FNamesByFolder.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
     }
-    return found->contains(PartIdentityFileName(file.fileName())) ||
-           found->contains(PartFileName(file.fileName()));
+    return *found;
 }
 
 void TDownloadBatch::Fail(const QString &name, const QString &reason)

@@ -12,7 +12,6 @@
 #include "platform/TransferLoop.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <system_error>
@@ -63,7 +62,7 @@ TTransferOptions BatchTransferOptions(const THttpTimeouts &timeouts,
 
 // A try under way: its part and what receives into it.
 struct TFileDownload::TTryState {
-    QFile part;
+    TOwnedFile part;
     TResumePoint resume;
     std::shared_ptr<TBodyVerification> keptPartHash; // of a resumed part, when checked
     std::unique_ptr<TPartFileReceiver> receiver;
@@ -111,17 +110,9 @@ void TFileDownload::Start()
     transfer_loop::Post([this] { BeginTry(); });
 }
 
-bool TFileDownload::Ended() const
-{
-    std::lock_guard guard(FEndLock);
-    return FEnded;
-}
+bool TFileDownload::Ended() const { return FEnded; }
 
-bool TFileDownload::HoldsConnection() const
-{
-    std::lock_guard guard(FEndLock);
-    return !FEnded && !FConnectionFreed;
-}
+bool TFileDownload::HoldsConnection() const { return !FEnded && !FConnectionFreed; }
 
 void TFileDownload::WaitUntilEnded()
 {
@@ -168,7 +159,6 @@ void TFileDownload::BeginTry()
     FSystemError = 0;
     try {
         FTry = std::make_unique<TTryState>();
-        FTry->part.setFileName(PartFileName(FDestination));
         if (FOptions.resume && FPartMayExist)
             FTry->resume = ResumePointOf(FPlace, FTry->part, FOptions.size);
     } catch (const std::exception &error) {
@@ -228,7 +218,7 @@ void TFileDownload::TryEnded(const THttpOutcome &outcome)
     } catch (const std::exception &error) {
         result = {TTry::Failed, ErrorMessage(error)};
     }
-    FTry->part.close();
+    FTry->part.Close();
     const bool keep = result.transient && receiver.resumable && receiver.InHand() > 0;
     if (result.outcome == TTry::Done) {
         // On its way into place under its real name; a kept identity has
@@ -276,7 +266,7 @@ void TFileDownload::AfterTry(TTry result)
 TFileDownload::TTry TFileDownload::Conclude(const THttpOutcome &outcome)
 {
     TPartFileReceiver &receiver = *FTry->receiver;
-    QFile &part = FTry->part;
+    TOwnedFile &part = FTry->part;
     if (!outcome.refusedSetting.isEmpty())
         return {TTry::Failed,
                 QStringLiteral("The transfer library refused a setting this download needs (%1).")
@@ -289,7 +279,7 @@ TFileDownload::TTry TFileDownload::Conclude(const THttpOutcome &outcome)
                 RetryAfterWait(receiver.retryAfter, QDateTime::currentDateTimeUtc())};
     if (receiver.systemError)
         return SystemFailure(receiver.systemError);
-    if (part.isOpen() && !receiver.WriteLast())
+    if (part.IsOpen() && !receiver.WriteLast())
         return {TTry::Failed, receiver.failure};
     if (outcome.systemError) {
         TTry result = SystemFailure(outcome.systemError);
@@ -298,12 +288,12 @@ TFileDownload::TTry TFileDownload::Conclude(const THttpOutcome &outcome)
         result.transient = IsTransientError(outcome.systemError);
         return result;
     }
-    if (!part.isOpen()) // a required length of 0: nothing to put in place
+    if (!part.IsOpen()) // a required length of 0: nothing to put in place
         return {TTry::Failed, QStringLiteral("Incomplete download")};
     // The connection ended before the announced end.
     if (receiver.expected >= 0 && receiver.InHand() != receiver.expected)
         return {TTry::Failed, QStringLiteral("Incomplete download"), true};
-    part.close();
+    part.Close();
     if (!receiver.Verified())
         return {TTry::Failed, FailedVerificationText};
     FArrivedCrc32 = receiver.Crc32();

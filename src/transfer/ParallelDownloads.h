@@ -15,8 +15,6 @@
 #include <mutex>
 #include <optional>
 
-class QFile;
-
 namespace varnix {
 
 class TPartFileReceiver;
@@ -57,6 +55,9 @@ struct TTransferOptions {
     // destination; a batch that listed the destination's folder and found
     // neither spares the looks.
     bool partMayExist = true;
+    // Whether a file may stand in the destination's place; a batch that
+    // found none there spares the look for a read-only one.
+    bool destinationMayExist = true;
     // What the whole file, a resumed part's bytes included, must hash to
     // before it is put in place; another fails with "failed verification".
     // The SHA-256 is lower-case hex, hashed as the body arrives so that the
@@ -178,8 +179,11 @@ private:
     // Hands the results over to the owner at the end of the run.
     mutable std::mutex FEndLock;
     std::condition_variable FEndReached;
-    bool FEnded = false;
-    bool FConnectionFreed = false;
+    // Set under FEndLock, read without it: the owner polls them for every
+    // worker many times per file, and waiting on the lock would stall the
+    // loop's thread, which holds it while it wakes the owner.
+    std::atomic<bool> FEnded{false};
+    std::atomic<bool> FConnectionFreed{false};
     int FPokes = 0; // posted to the loop and not yet run
     std::function<void()> FEndNotice;
     bool FStarted = false; // a worker never started has nothing to wait for

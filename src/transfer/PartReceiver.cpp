@@ -13,7 +13,7 @@
 
 namespace varnix {
 
-TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::optional<qint64> size)
+TResumePoint ResumePointOf(const TFilePlace &destination, TOwnedFile &part, std::optional<qint64> size)
 {
     const std::optional<TPartIdentity> identity = ReadPartIdentity(destination.Path());
     qint64 kept = 0;
@@ -21,13 +21,13 @@ TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::opti
         OpenRegularFileForAppend(*destination.folder, PartFileName(destination.name), part, kept)) {
         if (kept > 0 && kept < identity->length)
             return {kept, *identity};
-        part.close();
+        part.Close();
     }
     RemovePart(destination);
     return {};
 }
 
-TPartFileReceiver::TPartFileReceiver(const TFilePlace &destination, QFile &part,
+TPartFileReceiver::TPartFileReceiver(const TFilePlace &destination, TOwnedFile &part,
                                      const TTransferOptions &options, const TResumePoint &resume,
                                      std::shared_ptr<TBodyVerification> keptPartHash,
                                      std::function<void(qint64, qint64)> onAnswered,
@@ -129,7 +129,7 @@ bool TPartFileReceiver::CheckWholeAnswer(const THttpResponseHead &head)
         return false;
     // The system would refuse to replace it; that is the failure of the
     // move into place, known before anything is fetched.
-    if (IsReadOnlyFile(FDestination.Path())) {
+    if (FOptions.destinationMayExist && IsReadOnlyFile(FDestination.Path())) {
         systemError = EACCES;
         return false;
     }
@@ -144,22 +144,20 @@ bool TPartFileReceiver::StartPart(const THttpResponseHead &head)
     // folder against every other file's creation and rename.
     constexpr int NewPart = O_WRONLY | O_CREAT | O_EXCL;
     const QString name = PartFileName(FDestination.name);
-    FPart.close();
+    FPart.Close();
     int fd = FDestination.folder->OpenFile(name, NewPart);
     if (fd < 0 && errno == EEXIST) {
         RemovePart(FDestination);
         fd = FDestination.folder->OpenFile(name, NewPart);
     }
-    const int error = errno;
-    if (fd < 0 ||
-        !FPart.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd < 0) {
+        const int error = errno;
         failure = QStringLiteral("Cannot create file \"%1\". %2")
                       .arg(PartFileName(FDestination.Path()),
                            QString::fromStdString(std::generic_category().message(error)));
         return false;
     }
+    FPart.Reset(fd);
     FVerification = std::make_shared<TBodyVerification>(FOptions.sha256);
     if (const TPartIdentity identity = TPartIdentity::Of(head); FOptions.resume && identity.Resumable())
         FIdentityToKeep = identity;
@@ -194,7 +192,7 @@ bool TPartFileReceiver::OnData(const char *data, qsizetype size)
 bool TPartFileReceiver::WritePending()
 {
     KeepIdentityForCut();
-    if (FPart.write(FPending) != FPending.size()) {
+    if (!FPart.WriteAll(FPending.constData(), FPending.size())) {
         failure = QStringLiteral("Stream write error");
         return false;
     }
@@ -203,7 +201,7 @@ bool TPartFileReceiver::WritePending()
     FWritten += FPending.size();
     FPending.truncate(0);
     if (FWritten - FWrittenBack >= WritebackStep) {
-        StartWriteback(FPart.handle(), FWrittenBack, FWritten - FWrittenBack);
+        StartWriteback(FPart.Handle(), FWrittenBack, FWritten - FWrittenBack);
         FWrittenBack = FWritten;
     }
     return true;

@@ -3,9 +3,9 @@
 #include "ParallelDownloads.h"
 #include "PartFiles.h"
 #include "platform/HttpGet.h"
+#include "platform/OwnedFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ struct TResumePoint {
 // identity reads, it is a regular file and it is shorter than the file, of
 // the length `size` gives when given; `part` is then open for appending.
 // Any other kept part is removed.
-TResumePoint ResumePointOf(const TFilePlace &destination, QFile &part, std::optional<qint64> size);
+TResumePoint ResumePointOf(const TFilePlace &destination, TOwnedFile &part, std::optional<qint64> size);
 
 // Receives one response into a destination's part once it has passed the
 // status and length checks: a 200 starts the part anew; a 206 that
@@ -35,7 +35,7 @@ public:
     // hashes are checked. `onAnswered` gets the bytes of the file in hand
     // and its length once an answer is taken; `onReceived` the bytes in
     // hand as they grow.
-    TPartFileReceiver(const TFilePlace &destination, QFile &part, const TTransferOptions &options,
+    TPartFileReceiver(const TFilePlace &destination, TOwnedFile &part, const TTransferOptions &options,
                       const TResumePoint &resume, std::shared_ptr<TBodyVerification> keptPartHash,
                       std::function<void(qint64, qint64)> onAnswered, std::function<void(qint64)> onReceived);
 
@@ -89,7 +89,7 @@ private:
     qint64 FWritten = 0;
     qint64 FWrittenBack = 0;
     const TFilePlace &FDestination;
-    QFile &FPart;
+    TOwnedFile &FPart;
     const TTransferOptions &FOptions;
     const TResumePoint &FResume;
     // The identity of a new part, kept beside it once its first bytes go to

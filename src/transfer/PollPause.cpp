@@ -18,9 +18,10 @@ void TPollPause::Watch(TFileDownload &worker) { worker.NoticeEnd(Notice()); }
 
 std::function<void()> TPollPause::Notice()
 {
+    // Notices that come before the owner has taken the last one ride on its
+    // wakeup: the owner looks at the flag before every wait.
     return [this] {
-        FWoken = true;
-        if (FDispatcher)
+        if (!FWoken.exchange(true) && FDispatcher)
             FDispatcher->wakeUp();
     };
 }
