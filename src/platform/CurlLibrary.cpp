@@ -1,7 +1,8 @@
 #include "CurlLibrary.h"
 
+#include "LoadedLibrary.h"
+
 #include <cstdio>
-#include <dlfcn.h>
 #include <optional>
 
 namespace varnix {
@@ -10,19 +11,11 @@ namespace {
 // The library's name since its ABI last changed, in 2006.
 constexpr const char *LibraryName = "libcurl.so.4";
 
-template <typename Function> bool Resolve(void *library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 std::optional<TCurlLibrary> Load()
 {
-    void *library = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "The transfer library cannot be loaded: %s\n", ::dlerror());
+    void *library = OpenLibrary(LibraryName, "The transfer library");
+    if (!library)
         return std::nullopt;
-    }
     TCurlLibrary curl{};
     CURLcode (*globalInit)(long) = nullptr;
     // The library stays loaded for the life of the process.
