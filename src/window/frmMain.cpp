@@ -22,7 +22,7 @@ namespace {
 std::unique_ptr<Ui::TmainForm> SetUpControls(QWidget &window)
 {
     auto controls = std::make_unique<Ui::TmainForm>();
-    controls->setupUi(&window);
+    MakeInFormsFont([&] { controls->setupUi(&window); });
     return controls;
 }
 } // namespace

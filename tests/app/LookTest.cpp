@@ -63,6 +63,20 @@ TEST(Look, WindowCreationAppliesJetAndTheButtonPictures)
         QStyle::SH_ComboBox_Popup, &option, test::Controls(form).cbSelectProduct));
 }
 
+// The window is made in the forms' font, which makes its news panel lay
+// text out in the face standing in for Tahoma; message boxes and menus keep
+// the application's own font.
+TEST(Look, TheWindowIsMadeInTheFormsFaceAndTheApplicationKeepsItsFont)
+{
+    const QFont application = QApplication::font();
+    test::TestProgram program;
+    TmainForm form(program.Services(test::ClosedHost(), test::ClosedHost()));
+    EXPECT_EQ(QApplication::font(), application);
+    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+    EXPECT_EQ(QFontInfo(form.font()).family(), condensed);
+    EXPECT_EQ(QFontInfo(test::Controls(form).memInfo->document()->defaultFont()).family(), condensed);
+}
+
 TEST(Look, ToolTipsReadOnTheirGround)
 {
     test::TestProgram program;

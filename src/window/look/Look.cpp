@@ -7,6 +7,7 @@
 #include <QMetaEnum>
 #include <QPalette>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyle>
 
@@ -64,6 +65,17 @@ QImage ReadPng(const QString &file)
     return reader.read();
 }
 
+// The forms ask for Tahoma; where it is missing, the condensed face is the
+// closest in width, so texts keep to the controls drawn for Tahoma, and the
+// CJK face supplies Chinese and Korean glyphs. Known before any form's font
+// is first resolved, which keeps the face it resolves to.
+void UseFormsFontFaces()
+{
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("Noto Sans CJK SC")});
+}
+
 QString FolderOf(TImageList list)
 {
     switch (list) {
@@ -82,16 +94,23 @@ void ApplyVisualStyle()
     RegisterLookResources();
     if (qApp->property(JetStyleName).toBool())
         return;
-    // The forms ask for Tahoma; where it is missing, the condensed face is
-    // the closest in width, so texts keep to the controls drawn for Tahoma,
-    // and the CJK face supplies Chinese and Korean glyphs.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans CJK SC")});
+    UseFormsFontFaces();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(ReadPalette(QStringLiteral(":/style/Jet.ini")));
     qApp->setStyleSheet(ReadText(QStringLiteral(":/style/Jet.qss")));
     qApp->setProperty(JetStyleName, true);
+}
+
+void MakeInFormsFont(const std::function<void()> &make)
+{
+    UseFormsFontFaces();
+    const QFont application = QApplication::font();
+    QFont forms;
+    forms.setFamilies({QStringLiteral("Tahoma")});
+    forms.setPointSize(8);
+    QApplication::setFont(forms);
+    const auto restore = qScopeGuard([&application] { QApplication::setFont(application); });
+    make();
 }
 
 QIcon ApplicationIcon()

@@ -2,6 +2,8 @@
 #include <QIcon>
 #include <QImage>
 
+#include <functional>
+
 namespace varnix {
 
 // The look of the program, carried in its resources: the visual style
@@ -12,6 +14,12 @@ inline constexpr char JetStyleName[] = "Jet";
 
 // Applies the style to every window of the application, present and future.
 void ApplyVisualStyle();
+
+// Runs `make` with the application's font set to the forms' own (Tahoma at
+// 8 points, or the face that stands in for it), then sets the font back. A
+// control that lays text out as it is made, such as a text browser, then
+// needs no font but the forms': the start resolves one font, not two.
+void MakeInFormsFont(const std::function<void()> &make);
 
 QIcon ApplicationIcon();
 
