@@ -6,7 +6,9 @@
 # varnix-sync syncs every file to disk before it renames it into place; curl
 # does not, so it is also timed followed by a sync of its folder. The
 # commands run in turns (bench/lib/interleave.py), and every run's files are
-# compared with the served ones before its time counts.
+# compared with the served ones before its time counts. The huge set also
+# times a local copy of its file followed by a sync: the disk's own limit,
+# which no durable download can beat.
 #   RUNS   rounds of runs, each command once per round (default 5);
 #          WARMUP warm-up rounds (default 1)
 #   SETS   which file sets to run: "small", "large", "huge" or any of them
@@ -64,6 +66,10 @@ for set in $sets; do
     curl_command="curl -sS --fail $curl_trust --parallel --parallel-max 30 --config $work/$set.curl"
     fresh="rm -rf $out && mkdir -p $out && sync"
     count=$(ls "$work/www/files/$set" | wc -l)
+    # The huge file is written faster than the disk takes it: a copy of it,
+    # synced, shows the disk's own limit beside the two downloads.
+    disk_limit=
+    [ "$set" = huge ] && disk_limit="cp $work/www/files/$set/f0.bin $out/ && sync -f $out"
     echo "== $count file(s) of $(du -k "$work/www/files/$set/f0.bin" | cut -f1) KiB =="
     python3 "$root/bench/lib/interleave.py" --runs "$runs" --warmup "$warmup" \
         --prepare "$fresh" --verify "diff -rq $work/www/files/$set $out" --json "$work/$set.json" \
@@ -71,6 +77,7 @@ for set in $sets; do
         --command "curl --parallel" "$curl_command" \
         --command "curl, then sync" "$curl_command && sync -f $out" \
         ${BASE:+--command "base update" "${sync_command/$sync_program/$BASE}"} \
+        ${disk_limit:+--command "local copy, then sync" "$disk_limit"} \
         ${BASE:+--ratio "varnix-sync update" "base update"} \
         --ratio "varnix-sync update cpu" "curl --parallel cpu" \
         --ratio "varnix-sync update" "curl --parallel" --ratio "varnix-sync update" "curl, then sync"
@@ -81,10 +88,11 @@ for set in $sets; do
 import json, statistics, sys
 times = json.load(open(sys.argv[1]))
 name, rss_kib, https = sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
-# The targets: small files against curl followed by a sync (over https
-# against curl alone), large ones against curl alone.
-targets = {"small": ("curl --parallel", 1.2) if https else ("curl, then sync", 1.5),
-           "large": ("curl --parallel", 1.0), "huge": ("curl --parallel", 1.0)}
+# The targets: small and large files against curl followed by a sync
+# (small ones over https against curl alone), the huge file against curl
+# alone.
+targets = {"small": ("curl --parallel", 1.2) if https else ("curl, then sync", 1.3),
+           "large": ("curl, then sync", 0.9), "huge": ("curl --parallel", 1.1)}
 against, limit = targets[name]
 ratio = statistics.median(s / a for s, a in zip(times["varnix-sync update"], times[against]))
 print(f"target: / {against} <= {limit}, median of the rounds: {ratio:.2f} ({'met' if ratio <= limit else 'missed'})")
