@@ -63,7 +63,7 @@ for set in $sets; do
         --command "curl --parallel" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl" \
         --command "curl, then sync" "curl -sS --fail --parallel --parallel-max 30 --config $work/$set.curl && sync -f $out" \
         "${aria2[@]}" \
-        --ratio "batch alone" "curl --parallel" --ratio batch "curl --parallel" --ratio batch "curl, then sync"
+        --ratio "batch alone" "curl --parallel" --ratio "batch alone" "curl, then sync" --ratio batch "curl --parallel" --ratio batch "curl, then sync"
     rm -rf "$work/out" && mkdir -p "$out"
     echo "batch peak memory: $(peak "$batch" "$host" "$work/$set.jobs") KiB max RSS"
 done
