@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
 
@@ -22,8 +23,16 @@ std::optional<TFileIdentity> FileIdentity(const QString &path)
 // File names are UTF-8 here, as QFile::encodeName makes them.
 std::optional<TFileIdentity> FileIdentity(const QByteArray &utf8Path)
 {
+    bool nothingThere = false;
+    return FileIdentity(utf8Path, nothingThere);
+}
+
+std::optional<TFileIdentity> FileIdentity(const QByteArray &utf8Path, bool &nothingThere)
+{
     struct stat status {};
-    if (::stat(utf8Path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    const bool examined = ::stat(utf8Path.constData(), &status) == 0;
+    nothingThere = !examined && (errno == ENOENT || errno == ENOTDIR);
+    if (!examined || !S_ISREG(status.st_mode))
         return std::nullopt;
     return FileIdentityOf(status);
 }

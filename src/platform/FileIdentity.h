@@ -27,6 +27,9 @@ std::optional<TFileIdentity> FileIdentity(const QString &path);
 // The same for a path already in UTF-8, for a caller that needs those bytes
 // anyway.
 std::optional<TFileIdentity> FileIdentity(const QByteArray &utf8Path);
+// The same, also telling whether nothing at all stands at the path (no such
+// name, or no such folder on the way to it), where opening it would fail too.
+std::optional<TFileIdentity> FileIdentity(const QByteArray &utf8Path, bool &nothingThere);
 
 // The identity in a status the system gave for a file.
 TFileIdentity FileIdentityOf(const struct stat &status);

@@ -22,13 +22,19 @@ bool TCheckedFiles::Find(const QString &path)
 {
     FRemembered.reset();
     FFile.reset();
+    bool gone = false;
     if (FMemory) {
         // Converted once, for both the memory and the file system.
         FPath = path.toUtf8();
         if (FReadEveryFile)
             FMemory->LookedAt(FPath);
-        else if (Reuse())
+        else if (Reuse(gone))
             return true;
+    }
+    // A file whose look found nothing there needs no open to fail as well.
+    if (gone) {
+        FMemory->Forget(FPath);
+        return false;
     }
     // Taken before the file is opened: a write during the read then makes
     // the entry racy, and a later one changes the identity remembered.
@@ -42,9 +48,9 @@ bool TCheckedFiles::Find(const QString &path)
 }
 
 // One look at the file's status in place of opening and reading it.
-bool TCheckedFiles::Reuse()
+bool TCheckedFiles::Reuse(bool &gone)
 {
-    const TVerifiedFile *known = FMemory->Reusable(FPath);
+    const TVerifiedFile *known = FMemory->Reusable(FPath, gone);
     if (known)
         FRemembered = known->crc32;
     return known;

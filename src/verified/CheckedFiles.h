@@ -40,7 +40,7 @@ public:
     void DropUnnamed(const std::function<QStringList()> &namedByManifest);
 
 private:
-    bool Reuse();
+    bool Reuse(bool &gone);
 
     const std::unique_ptr<TVerifiedFiles> FMemory;
     const bool FReadEveryFile = true;

@@ -38,14 +38,15 @@ QByteArray TVerifiedFiles::Key(QByteArrayView localPath) const
     return QByteArray::fromRawData(key.data(), key.size());
 }
 
-const TVerifiedFile *TVerifiedFiles::Reusable(const QByteArray &localPath)
+const TVerifiedFile *TVerifiedFiles::Reusable(const QByteArray &localPath, bool &gone)
 {
+    gone = false;
     const QByteArray key = Key(localPath);
     const auto found = FFiles.constFind(key);
     if (found == FFiles.cend())
         return nullptr;
     FLookedAt.insert(found.key());
-    const std::optional<TFileIdentity> current = FileIdentity(localPath);
+    const std::optional<TFileIdentity> current = FileIdentity(localPath, gone);
     return current && MayReuse(*found, *current) ? &*found : nullptr;
 }
 

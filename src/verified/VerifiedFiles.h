@@ -27,8 +27,8 @@ public:
 
     // The entry that may stand for the file at `localPath` as it is now;
     // none when it must be read. A file the memory does not know is not
-    // looked at.
-    const TVerifiedFile *Reusable(const QByteArray &localPath);
+    // looked at. `gone` tells, with none, that nothing stands there now.
+    const TVerifiedFile *Reusable(const QByteArray &localPath, bool &gone);
     // Notes that a check looked at the file, which keeps its entry.
     void LookedAt(QByteArrayView localPath);
     void Remember(QByteArrayView localPath, const TVerifiedFile &file);

@@ -115,7 +115,8 @@ protected:
     // What the memory of `folder` says of a.lua, as a check would ask.
     const TVerifiedFile *Known(TVerifiedFiles &memory) const
     {
-        return memory.Reusable(Path(QStringLiteral("Scripts/a.lua")).toUtf8());
+        bool gone = false;
+        return memory.Reusable(Path(QStringLiteral("Scripts/a.lua")).toUtf8(), gone);
     }
     // An entry for a.lua as it stands, hashed well after its last change,
     // claiming `crc`.
@@ -147,7 +148,29 @@ TEST_F(VerifiedFiles, AreKeptForTheirOwnProgramFolderOnly)
     // the same files.
     const QString other = program.path() + QStringLiteral("/Scripts/..");
     TVerifiedFiles copied(memoryFile, other);
-    EXPECT_FALSE(copied.Reusable((other + QStringLiteral("/Scripts/a.lua")).toUtf8()));
+    bool gone = false;
+    EXPECT_FALSE(copied.Reusable((other + QStringLiteral("/Scripts/a.lua")).toUtf8(), gone));
+}
+
+// A known file's look tells a check whether anything still stands there,
+// so that a file gone needs no open to fail as well; what stands there but
+// is no regular file is left to the open to judge.
+TEST_F(VerifiedFiles, SayWhetherAKnownFileIsGone)
+{
+    TVerifiedFiles memory(memoryFile, program.path());
+    const QByteArray a = Path(QStringLiteral("Scripts/a.lua")).toUtf8();
+    memory.Remember(a, Settled(1));
+    bool gone = true;
+    EXPECT_TRUE(memory.Reusable(a, gone));
+    EXPECT_FALSE(gone);
+
+    ASSERT_TRUE(QFile::remove(QString::fromUtf8(a)));
+    EXPECT_FALSE(memory.Reusable(a, gone));
+    EXPECT_TRUE(gone);
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(a)));
+    EXPECT_FALSE(memory.Reusable(a, gone));
+    EXPECT_FALSE(gone);
 }
 
 TEST_F(VerifiedFiles, AreWrittenOnlyWhenChangedAndNeverOutgrowTheManifest)
