@@ -61,10 +61,12 @@ const TCryptoLibrary &Crypto()
 }
 } // namespace
 
-TSha256::TSha256() : FContext(Crypto().contextNew())
+TSha256::TSha256()
 {
-    if (!FContext || Crypto().digestInit(FContext, Crypto().sha256(), nullptr) != 1) {
-        Crypto().contextFree(FContext);
+    const TCryptoLibrary &crypto = Crypto();
+    FContext = crypto.contextNew();
+    if (!FContext || crypto.digestInit(FContext, crypto.sha256(), nullptr) != 1) {
+        crypto.contextFree(FContext);
         RaiseLibraryFailure();
     }
 }

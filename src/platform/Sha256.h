@@ -28,7 +28,7 @@ public:
     QString HexDigest();
 
 private:
-    evp_md_ctx_st *FContext;
+    evp_md_ctx_st *FContext = nullptr;
 };
 
 // The SHA-256 of `bytes` in one call, as its 32 raw bytes: for the many

@@ -286,8 +286,8 @@ const QSet<QString> &TDownloadBatch::ListedNames(const QString &folder)
 {
     auto found = FNamesByFolder.find(folder);
     if (found == FNamesByFolder.end()) {
-        const QStringList names =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList names = QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         found = FNamesByFolder.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
     }
     return *found;

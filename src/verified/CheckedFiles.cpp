@@ -32,16 +32,15 @@ bool TCheckedFiles::Find(const QString &path)
             return true;
     }
     // A file whose look found nothing there needs no open to fail as well.
-    if (gone) {
-        FMemory->Forget(FPath);
-        return false;
+    if (!gone) {
+        // Taken before the file is opened: a write during the read then
+        // makes the entry racy, and a later one changes the identity
+        // remembered.
+        FOpenedAtNs = FileClockNowNs();
+        FFile = std::make_unique<TSharedFileReader>(path);
+        if (FFile->IsOpen())
+            return true;
     }
-    // Taken before the file is opened: a write during the read then makes
-    // the entry racy, and a later one changes the identity remembered.
-    FOpenedAtNs = FileClockNowNs();
-    FFile = std::make_unique<TSharedFileReader>(path);
-    if (FFile->IsOpen())
-        return true;
     if (FMemory)
         FMemory->Forget(FPath);
     return false;
