@@ -19,8 +19,16 @@
 #          (default: none), such as the build of an earlier commit
 #   HTTPS  1: nginx speaks https (HTTP/2 offered) with a certificate made
 #          for the run, which both programs verify; curl then runs as it
-#          does by default there, every file over one connection
+#          does by default there, every file over one connection;
+#          system: the same, but the certificate is trusted as a user's
+#          copy trusts a public server's, through the system's store (a
+#          copy of it, seen by this run alone; needs root)
 set -euo pipefail
+# The copy of the system's store takes the place of the real one in a mount
+# namespace of the run's own.
+if [ "${HTTPS:-0}" = system ] && [ -z "${BENCH_OWN_MOUNTS:-}" ]; then
+    BENCH_OWN_MOUNTS=1 exec unshare --mount --propagation private "$0" "$@"
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 runs=${RUNS:-5}
@@ -48,13 +56,25 @@ python3 "$root/bench/lib/sets_catalogue.py" "$work/www" $sets
 
 scheme=http
 curl_trust=
-if [ "${HTTPS:-0}" = 1 ]; then
+if [ "${HTTPS:-0}" != 0 ]; then
     scheme=https
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=loopback \
         -addext subjectAltName=IP:127.0.0.1 -keyout "$work/server.key" -out "$work/server.pem" 2>/dev/null
     nginx_tls="$work/server.pem $work/server.key"
-    curl_trust="--cacert $work/server.pem"
-    export VARNIX_CA_FILE="$work/server.pem"
+    if [ "$HTTPS" = system ]; then
+        # The bundle and the folder both gain the certificate, as the
+        # system's own tool would add it.
+        store="$work/system-certs"
+        mkdir -p "$store"
+        cp -a /etc/ssl/certs/. "$store"
+        cat /etc/ssl/certs/ca-certificates.crt "$work/server.pem" >"$store/ca-certificates.crt.new"
+        mv "$store/ca-certificates.crt.new" "$store/ca-certificates.crt"
+        cp "$work/server.pem" "$store/$(openssl x509 -hash -noout -in "$work/server.pem").0"
+        mount --bind "$store" /etc/ssl/certs
+    else
+        curl_trust="--cacert $work/server.pem"
+        export VARNIX_CA_FILE="$work/server.pem"
+    fi
 fi
 source "$root/bench/lib/loopback-nginx.sh"
 export VARNIX_CATALOGUE_HOST="$scheme://127.0.0.1:$port" VARNIX_BOT_HOST="$scheme://127.0.0.1:$port"
@@ -87,7 +107,7 @@ for set in $sets; do
     python3 - "$work/$set.json" "$set" "$rss" "${HTTPS:-0}" <<'PY'
 import json, statistics, sys
 times = json.load(open(sys.argv[1]))
-name, rss_kib, https = sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+name, rss_kib, https = sys.argv[2], int(sys.argv[3]), sys.argv[4] != "0"
 # The targets: small and large files against curl followed by a sync
 # (small ones over https against curl alone), the huge file against curl
 # alone.

@@ -2,6 +2,8 @@
 
 #include "LoadedLibrary.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <optional>
 
@@ -10,6 +12,18 @@ namespace varnix {
 namespace {
 // The library's name since its ABI last changed, in 2006.
 constexpr const char *LibraryName = "libcurl.so.4";
+
+bool SystemBundleStands(const TCurlLibrary &curl)
+{
+    CURL *handle = curl.easyInit();
+    if (!handle)
+        return false;
+    const char *bundle = nullptr;
+    const bool named = curl.easyGetinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle;
+    const bool stands = named && QFileInfo(QString::fromLocal8Bit(bundle)).isFile();
+    curl.easyCleanup(handle);
+    return stands;
+}
 
 std::optional<TCurlLibrary> Load()
 {
@@ -44,6 +58,7 @@ std::optional<TCurlLibrary> Load()
         std::fprintf(stderr, "The transfer library could not be set up.\n");
         return std::nullopt;
     }
+    curl.systemBundleStands = SystemBundleStands(curl);
     return curl;
 }
 } // namespace
@@ -74,8 +89,16 @@ QString SetSafetyOptions(const TCurlLibrary &library, CURL *handle, const char *
         return QStringLiteral("proxy certificate check");
     if (refused(CURLOPT_PROXY_SSL_VERIFYHOST, 2L))
         return QStringLiteral("proxy host name check");
-    if (!caFile.isEmpty() && refused(CURLOPT_CAINFO, caFile.constData()))
-        return QStringLiteral("certificate authority file");
+    if (!caFile.isEmpty()) {
+        if (refused(CURLOPT_CAINFO, caFile.constData()))
+            return QStringLiteral("certificate authority file");
+    } else if (library.systemBundleStands) {
+        // The bundle alone, without the folder of the same authorities: the
+        // library then reads it once for all connections, where it read
+        // it for each, some 20 ms of the loop's time every time. Keeping the
+        // folder only costs time, so a refusal changes nothing.
+        library.easySetopt(handle, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+    }
     return {};
 }
 

@@ -27,6 +27,9 @@ struct TCurlLibrary {
     CURLMcode (*multiWakeup)(CURLM *);
     CURLMcode (*multiTimeout)(CURLM *, long *);
     CURLMsg *(*multiInfoRead)(CURLM *, int *);
+    // Whether the library's own certificate bundle is a file that stands
+    // there: the system's authorities are then all in it.
+    bool systemBundleStands;
 };
 
 // The library, loaded and set up once; none when it cannot be loaded (the

@@ -121,6 +121,9 @@ private:
     // In the order they came, each once its host has a free connection.
     void StartWaiting()
     {
+        if (FWaiting.empty())
+            return;
+        KeepConnections();
         for (auto waiting = FWaiting.begin(); waiting != FWaiting.end();) {
             if (!TakeConnection(waiting->host)) {
                 ++waiting;
@@ -132,6 +135,19 @@ private:
             if (FLibrary.multiAddHandle(FMulti, handle) != CURLM_OK)
                 End(handle, CURLE_FAILED_INIT);
         }
+    }
+
+    // The library keeps four idle connections for each transfer under way:
+    // a moment with few of them closed connections that the next files then
+    // opened again, each with its handshake and a slow start. It keeps what
+    // two hosts at their limit use.
+    void KeepConnections()
+    {
+        const long kept = 2L * ConnectionsPerHost();
+        if (kept == FKeptConnections)
+            return;
+        FLibrary.multiSetopt(FMulti, CURLMOPT_MAXCONNECTS, kept);
+        FKeptConnections = kept;
     }
 
     void RunDueTimers(Clock::time_point now)
@@ -246,6 +262,7 @@ private:
     double FTokens = 0;
     Clock::time_point FLastRefill = Clock::now();
     std::vector<CURL *> FHeldBack;
+    long FKeptConnections = 0;
 };
 
 TLoop *Loop()

@@ -10,9 +10,11 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -324,6 +326,35 @@ TEST(TransferSafety, ARefusedSafetySettingIsNamed)
     }
     refused = CURLOPT_LASTENTRY;
     EXPECT_EQ(SetSafetyOptions(library, nullptr, "https", "ca.pem", MaxRedirects), QString());
+}
+
+std::vector<CURLoption> setOptions;
+CURLcode RecordingSetopt(CURL *, CURLoption option, ...)
+{
+    setOptions.push_back(option);
+    return CURLE_OK;
+}
+
+// The system's certificate folder is left out only where the bundle of the
+// same authorities stands and no other file is trusted: the library reads
+// the bundle once then, rather than for every connection.
+TEST(TransferSafety, TheCertificateFolderIsLeftOutOnlyForTheSystemBundleAlone)
+{
+    TCurlLibrary library = *Curl();
+    library.easySetopt = RecordingSetopt;
+    const struct {
+        const char *caFile;
+        bool bundleStands;
+        bool folderLeftOut;
+    } cases[] = {{"", true, true}, {"", false, false}, {"ca.pem", true, false}};
+    for (const auto &entry : cases) {
+        setOptions.clear();
+        library.systemBundleStands = entry.bundleStands;
+        ASSERT_EQ(SetSafetyOptions(library, nullptr, "https", entry.caFile, MaxRedirects), QString());
+        EXPECT_EQ(std::ranges::count(setOptions, CURLOPT_CAPATH), entry.folderLeftOut ? 1 : 0)
+            << entry.caFile << entry.bundleStands;
+        EXPECT_EQ(std::ranges::count(setOptions, CURLOPT_CAINFO), *entry.caFile ? 1 : 0);
+    }
 }
 
 TEST(DownloadConnectionLimit, LetsThirtyWorkersTalkToOneHostAtOnce)
