@@ -11,6 +11,8 @@
 #   RUNS   rounds of runs, each command once per round (default 3);
 #          WARMUP warm-up rounds (default 0)
 #   LINKS  "RTT_MS:MBIT:LOSS" profiles (default "150:20:0.005 300:5:0.02")
+#   BASE   another varnix-sync to time in the same turns, as "base update"
+#          (default: none), such as the build of an earlier commit
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -62,5 +64,7 @@ for link in $links; do
         --command "varnix-sync update" "$client $sync_program update small --dir $work/program --quiet" \
         --command "curl --parallel" "$client curl -sS --fail $curl_protocol --parallel --parallel-max 30 --config $work/curl.config" \
         --command "aria2c -j30" "$client aria2c -q -j30 -x1 ${tls_trust[0]:-} --dir $out --input-file $work/aria2.input" \
+        ${BASE:+--command "base update" "$client $BASE update small --dir $work/program --quiet"} \
+        ${BASE:+--ratio "varnix-sync update" "base update"} \
         --ratio "varnix-sync update" "curl --parallel" --ratio "varnix-sync update" "aria2c -j30"
 done
