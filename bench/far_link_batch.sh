@@ -7,7 +7,9 @@
 # (bench/lib/far_link.py), since the kernel here has no netem. Every run's
 # files are compared with the served ones before its time counts. Needs root.
 # With HTTPS=1 the server speaks https and offers HTTP/2, and curl runs as it
-# does by default there: every file over one multiplexed connection.
+# does by default there: every file over one multiplexed connection. With
+# HTTPS=system the same, but the programs trust the certificate as a user's
+# copy trusts a public server's, through (a copy of) the system's store.
 #   RUNS   rounds of runs, each command once per round (default 3);
 #          WARMUP warm-up rounds (default 0)
 #   LINKS  "RTT_MS:MBIT:LOSS" profiles (default "150:20:0.005 300:5:0.02")
@@ -34,13 +36,21 @@ python3 "$root/bench/lib/sets_catalogue.py" "$work/www" small
 scheme=http
 curl_protocol=--http1.1
 tls_trust=()
-if [ "${HTTPS:-0}" = 1 ]; then
+in_store=
+if [ "${HTTPS:-0}" != 0 ]; then
     scheme=https
-    curl_protocol="--cacert $work/server.pem"
+    curl_protocol=
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=far \
         -addext subjectAltName=IP:10.77.0.1 -keyout "$work/server.key" -out "$work/server.pem" 2>/dev/null
     nginx_tls="$work/server.pem $work/server.key"
-    tls_trust=(--ca-certificate="$work/server.pem" VARNIX_CA_FILE="$work/server.pem")
+    if [ "$HTTPS" = system ]; then
+        source "$root/bench/lib/system-store.sh"
+        system_store_with "$work/server.pem" "$work/system-certs"
+        in_store="$root/bench/lib/with-system-store $work/system-certs"
+    else
+        curl_protocol="--cacert $work/server.pem"
+        tls_trust=(--ca-certificate="$work/server.pem" VARNIX_CA_FILE="$work/server.pem")
+    fi
 fi
 
 source "$root/bench/lib/far-link.sh"
@@ -53,7 +63,7 @@ host="$scheme://$far_server_address:$port"
 out="$work/program/Files/small"
 ls "$work/www/files/small" | sed "s|.*|url = \"$host/files/small/&\"\noutput = \"$out/&\"|" >"$work/curl.config"
 ls "$work/www/files/small" | sed "s|.*|$host/files/small/&\n  out=&|" >"$work/aria2.input"
-client="ip netns exec $far_client_ns env VARNIX_CATALOGUE_HOST=$host VARNIX_BOT_HOST=$host ${tls_trust[1]:-}"
+client="ip netns exec $far_client_ns $in_store env VARNIX_CATALOGUE_HOST=$host VARNIX_BOT_HOST=$host ${tls_trust[1]:-}"
 
 for link in $links; do
     IFS=: read -r rtt mbit loss <<<"$link"

@@ -62,15 +62,9 @@ if [ "${HTTPS:-0}" != 0 ]; then
         -addext subjectAltName=IP:127.0.0.1 -keyout "$work/server.key" -out "$work/server.pem" 2>/dev/null
     nginx_tls="$work/server.pem $work/server.key"
     if [ "$HTTPS" = system ]; then
-        # The bundle and the folder both gain the certificate, as the
-        # system's own tool would add it.
-        store="$work/system-certs"
-        mkdir -p "$store"
-        cp -a /etc/ssl/certs/. "$store"
-        cat /etc/ssl/certs/ca-certificates.crt "$work/server.pem" >"$store/ca-certificates.crt.new"
-        mv "$store/ca-certificates.crt.new" "$store/ca-certificates.crt"
-        cp "$work/server.pem" "$store/$(openssl x509 -hash -noout -in "$work/server.pem").0"
-        mount --bind "$store" /etc/ssl/certs
+        source "$root/bench/lib/system-store.sh"
+        system_store_with "$work/server.pem" "$work/system-certs"
+        mount --bind "$work/system-certs" /etc/ssl/certs
     else
         curl_trust="--cacert $work/server.pem"
         export VARNIX_CA_FILE="$work/server.pem"
