@@ -127,7 +127,10 @@ bool TDownloadBatch::Run()
             ShowProgress();
             FFrame.Restart();
         }
-        FPause.Pause(PollingPeriodMs);
+        // The pass that reaps the last file ends the batch at once, not
+        // after a pause that nothing is left to end early.
+        if (FFinished < Total())
+            FPause.Pause(PollingPeriodMs);
     }
     ShowProgress();
     const bool result = FFailures.isEmpty();
