@@ -33,8 +33,11 @@ constexpr int ProgressScale = 1000;
 // Files waiting for the disk hold no connection and no thread, but a disk
 // far slower than the network must not gather them without end. Room for
 // the files that finish while the syncs gather lets the transfers go on
-// meanwhile.
-constexpr std::size_t MaxSettling = 5 * DownloadConnectionLimit;
+// meanwhile. A sync of its group and the renames after it take some 50 ms,
+// in which a thousand small files from a near server fill 250 to 300 places:
+// with 150 the transfers stood still until a whole group was in place. The
+// thousand cost a 5000-file batch under 1 MB.
+constexpr std::size_t MaxSettling = 1000;
 
 int ScaledPosition(qint64 received, qint64 expected)
 {
