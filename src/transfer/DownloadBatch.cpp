@@ -33,10 +33,10 @@ constexpr int ProgressScale = 1000;
 // Files waiting for the disk hold no connection and no thread, but a disk
 // far slower than the network must not gather them without end. Room for
 // the files that finish while the syncs gather lets the transfers go on
-// meanwhile. A sync of its group and the renames after it take some 50 ms,
-// in which a thousand small files from a near server fill 250 to 300 places:
-// with 150 the transfers stood still until a whole group was in place. The
-// thousand cost a 5000-file batch under 1 MB.
+// meanwhile. With room for 150, small files from a near server filled it
+// in some 30 ms, before their group's syncs were done, and every transfer
+// then stood still until the whole group was in place. Room for a thousand
+// cost a 5000-file batch under 1 MB.
 constexpr std::size_t MaxSettling = 1000;
 
 int ScaledPosition(qint64 received, qint64 expected)
