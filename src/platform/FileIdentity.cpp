@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace varnix {
 
@@ -50,6 +51,14 @@ qint64 FileClockNowNs()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+std::optional<qint64> FileClockTickNs()
+{
+    timespec resolution{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0)
+        return std::nullopt;
+    return Nanoseconds(resolution);
 }
 
 } // namespace varnix

@@ -37,4 +37,9 @@ TFileIdentity FileIdentityOf(const struct stat &status);
 // The clock the system stamps files with, in nanoseconds since 1970.
 qint64 FileClockNowNs();
 
+// The tick of the coarse clock the system stamps files from, in
+// nanoseconds: a stamp lags the moment of the change by less than that.
+// None when the system does not say.
+std::optional<qint64> FileClockTickNs();
+
 } // namespace varnix

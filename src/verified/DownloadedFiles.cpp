@@ -38,9 +38,10 @@ void RememberDownloadedFiles(const QString &programFolder, const QString &manife
     // clock tick; on a file system that stamps whole seconds the files stay
     // racy and are read again, as they must be.
     const qint64 inPlaceBy = FileClockNowNs();
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ClockTickStepNs));
+    const qint64 step = ClockTickStepNs();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(step));
     qint64 watchedFrom = FileClockNowNs();
-    while (watchedFrom <= inPlaceBy + ClockTickStepNs) {
+    while (watchedFrom <= inPlaceBy + step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         watchedFrom = FileClockNowNs();
     }

@@ -24,9 +24,10 @@ struct TVerifiedFile {
 };
 
 // How far a time stamped on a file may lag behind the moment of the change,
-// on systems that stamp from a clock tick: Linux 1 to 10 ms, Windows 15.6 ms,
-// with room to spare.
-inline constexpr qint64 ClockTickStepNs = 20'000'000;
+// on systems that stamp from a clock tick, with room to spare: two ticks of
+// this system's clock (Linux 1 to 10 ms a tick), 20 ms at most and when the
+// system does not say (Windows 15.6 ms a tick).
+qint64 ClockTickStepNs();
 
 // The coarsest step in which the file's system may have stamped its times:
 // whole seconds (two on some systems) when neither time has a fraction,

@@ -33,11 +33,15 @@ TEST(VerifiedFile, IsReusedOnlyForTheSameIdentityWhenItsTimesAreClearlyOlderThan
         TVerifiedFile entry;
         bool racy;
     };
+    // The step exceeds the lag of a stamp behind its change: a tick.
+    const qint64 step = ClockTickStepNs();
+    ASSERT_GE(step, 2 * FileClockTickNs().value_or(step / 2));
+    ASSERT_LE(step, 20 * Ms);
     const Case cases[] = {
         {"hashed a second after the last change", Entry(T - Second, T - Second, T), false},
-        {"hashed just over a tick after", Entry(T, T, T + 21 * Ms), false},
-        {"hashed within the change's tick", Entry(T, T, T + 5 * Ms), true},
-        {"hashed exactly one step after", Entry(T, T, T + 20 * Ms), true},
+        {"hashed just over a step after", Entry(T, T, T + step + Ms), false},
+        {"hashed within the change's step", Entry(T, T, T + step / 2), true},
+        {"hashed exactly one step after", Entry(T, T, T + step), true},
         {"changed after the hash", Entry(T - Second, T + Ms, T), true},
         {"modification time set ahead", Entry(T + 3600 * Second, T - Second, T), true},
         {"whole seconds, hashed one second after",
