@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,14 @@ constexpr auto LongestWait = 100ms;
 
 std::atomic<qint64> TheRateLimit{0};
 
+// Transfers free buffers of 64 KiB and more, and each such free makes the
+// allocator hand back to the system what lies free at the top of the heap
+// once that passes 128 KiB: the next transfers' bytes then land in pages
+// mapped anew, and every return flushes each processor's address cache.
+// Measured on 1000 small files, one run in three took half as long again
+// on the loop's thread. Up to 16 MiB a heap now stay for reuse.
+void KeepFreedMemoryForReuse() { ::mallopt(M_TRIM_THRESHOLD, 16 << 20); }
+
 class TLoop {
 public:
     explicit TLoop(const TCurlLibrary &library) : FLibrary(library), FMulti(library.multiInit())
@@ -32,6 +41,7 @@ public:
         // speaks HTTP/2: a lossy link throttles a single connection, and
         // with it every file multiplexed on it.
         FLibrary.multiSetopt(FMulti, CURLMOPT_PIPELINING, long{CURLPIPE_NOTHING});
+        KeepFreedMemoryForReuse();
         std::thread([this] { Run(); }).detach();
     }
 
