@@ -1,5 +1,7 @@
 #include "CheckedFiles.h"
 
+#include <QFileInfo>
+
 namespace varnix {
 
 TCheckedFiles::TCheckedFiles(TChunkCallback afterChunk) : FAfterChunk(std::move(afterChunk)) {}
@@ -31,8 +33,11 @@ bool TCheckedFiles::Find(const QString &path)
         else if (Reuse(gone))
             return true;
     }
-    // A file whose look found nothing there needs no open to fail as well.
-    if (!gone) {
+    // A file whose look found nothing there needs no open to fail as well,
+    // nor does one in a folder found missing.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? path.left(slash) : QString();
+    if (!gone && !FMissingFolders.contains(folder)) {
         // Taken before the file is opened: a write during the read then
         // makes the entry racy, and a later one changes the identity
         // remembered.
@@ -40,10 +45,23 @@ bool TCheckedFiles::Find(const QString &path)
         FFile = std::make_unique<TSharedFileReader>(path);
         if (FFile->IsOpen())
             return true;
+        LookAtFolder(folder);
     }
     if (FMemory)
         FMemory->Forget(FPath);
     return false;
+}
+
+// A product not installed yet has all its files in folders that do not
+// exist: one look at such a folder spares an open of each of its files.
+void TCheckedFiles::LookAtFolder(const QString &folder)
+{
+    if (folder.isEmpty() || FPresentFolders.contains(folder))
+        return;
+    if (QFileInfo(folder).isDir())
+        FPresentFolders.insert(folder);
+    else
+        FMissingFolders.insert(folder);
 }
 
 // One look at the file's status in place of opening and reading it.

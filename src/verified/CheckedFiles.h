@@ -3,6 +3,7 @@
 #include "platform/SharedFileReader.h"
 #include "verified/VerifiedFiles.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
 
 private:
     bool Reuse(bool &gone);
+    void LookAtFolder(const QString &folder);
 
     const std::unique_ptr<TVerifiedFiles> FMemory;
     const bool FReadEveryFile = true;
@@ -49,6 +51,9 @@ private:
     std::optional<std::uint32_t> FRemembered;
     std::unique_ptr<TSharedFileReader> FFile;
     qint64 FOpenedAtNs = 0;
+    // Folders looked at after an open in them failed.
+    QSet<QString> FPresentFolders;
+    QSet<QString> FMissingFolders;
 };
 
 } // namespace varnix
