@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace varnix {
@@ -119,19 +120,27 @@ void RemovePart(const TFilePlace &destination)
 
 void RemoveStaleParts(const QString &folder, const QStringList &liveDestinations, const QDateTime &now)
 {
-    const bool namesIgnoreCase = FileNamesIgnoreCase(folder);
+    // Made at the first part found: most folders hold none.
+    std::optional<bool> namesIgnoreCase;
     QSet<QString> live;
-    for (const QString &destination : liveDestinations)
-        live.insert(DestinationKey(QDir::cleanPath(destination), namesIgnoreCase));
     const QDateTime oldest = now.addDays(-PartLifetimeDays);
     QSet<QString> seen;
-    QDirIterator walk(folder, {QStringLiteral("*") + PartSuffix, QStringLiteral("*") + IdentitySuffix},
-                      QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    // Every file is looked at by name, letter case aside: name filters would
+    // cost a pattern compiled per folder and a match per file.
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString path = walk.next();
+        if (!path.endsWith(PartSuffix, Qt::CaseInsensitive) &&
+            !path.endsWith(IdentitySuffix, Qt::CaseInsensitive))
+            continue;
+        if (!namesIgnoreCase) {
+            namesIgnoreCase = FileNamesIgnoreCase(folder);
+            for (const QString &destination : liveDestinations)
+                live.insert(DestinationKey(QDir::cleanPath(destination), *namesIgnoreCase));
+        }
         const QString destination =
             path.chopped(path.endsWith(IdentitySuffix) ? IdentitySuffix.size() : PartSuffix.size());
-        if (!seen.contains(destination) && PartIsStale(destination, live, namesIgnoreCase, oldest))
+        if (!seen.contains(destination) && PartIsStale(destination, live, *namesIgnoreCase, oldest))
             RemovePart(destination);
         seen.insert(destination);
     }
