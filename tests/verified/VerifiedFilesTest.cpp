@@ -227,6 +227,24 @@ TEST_F(VerifiedFiles, AreWrittenOnlyWhenChangedAndNeverOutgrowTheManifest)
     EXPECT_LT(QFileInfo(memoryFile).size(), written->size);
 }
 
+// A failed open makes a check look at the file's folder once: the other
+// files of a folder found there are still opened, those of a missing one
+// are not.
+TEST_F(VerifiedFiles, ACheckStillFindsFilesBesideMissingOnes)
+{
+    TCheckedFiles withoutMemory;
+    TCheckedFiles withMemory(program.path(), QStringLiteral("catalogue"), false, {});
+    for (TCheckedFiles *files : {&withoutMemory, &withMemory}) {
+        EXPECT_FALSE(files->Find(Path(QStringLiteral("Scripts/missing.lua"))));
+        ASSERT_TRUE(files->Find(Path(QStringLiteral("Scripts/a.lua"))));
+        EXPECT_EQ(files->Crc32(), 0xCBF43926u);
+        EXPECT_FALSE(files->Find(Path(QStringLiteral("Absent/x.lua"))));
+        EXPECT_FALSE(files->Find(Path(QStringLiteral("Absent/y.lua"))));
+        EXPECT_FALSE(files->Find(Path(QStringLiteral("Scripts/a.lua/inner.lua"))));
+        EXPECT_TRUE(files->Find(Path(QStringLiteral("Scripts/a.lua"))));
+    }
+}
+
 TEST_F(VerifiedFiles, ADamagedMemoryIsReadAsEmptyAndReplaced)
 {
     QDir(program.path()).mkpath(QStringLiteral("Settings"));
