@@ -4,6 +4,15 @@
 
 namespace varnix {
 
+namespace {
+// Taken only where a folder matters: most files open, in folders that exist.
+QString FolderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash) : QString();
+}
+} // namespace
+
 TCheckedFiles::TCheckedFiles(TChunkCallback afterChunk) : FAfterChunk(std::move(afterChunk)) {}
 
 TCheckedFiles::TCheckedFiles(const QString &programFolder, const QString &manifest, bool readEveryFile,
@@ -35,9 +44,7 @@ bool TCheckedFiles::Find(const QString &path)
     }
     // A file whose look found nothing there needs no open to fail as well,
     // nor does one in a folder found missing.
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash > 0 ? path.left(slash) : QString();
-    if (!gone && !FMissingFolders.contains(folder)) {
+    if (!gone && (FMissingFolders.isEmpty() || !FMissingFolders.contains(FolderOf(path)))) {
         // Taken before the file is opened: a write during the read then
         // makes the entry racy, and a later one changes the identity
         // remembered.
@@ -45,7 +52,7 @@ bool TCheckedFiles::Find(const QString &path)
         FFile = std::make_unique<TSharedFileReader>(path);
         if (FFile->IsOpen())
             return true;
-        LookAtFolder(folder);
+        LookAtFolder(FolderOf(path));
     }
     if (FMemory)
         FMemory->Forget(FPath);
