@@ -19,7 +19,8 @@
 #          (default: none), such as the build of an earlier commit
 #   HTTPS  1: nginx speaks https (HTTP/2 offered) with a certificate made
 #          for the run, which both programs verify; curl then runs as it
-#          does by default there, every file over one connection;
+#          does by default there, every file over one connection, and
+#          forced to HTTP/1.1, 30 connections with a handshake each;
 #          system: the same, but the certificate is trusted as a user's
 #          copy trusts a public server's, through the system's store (a
 #          copy of it, seen by this run alone; needs root)
@@ -84,6 +85,10 @@ for set in $sets; do
     # synced, shows the disk's own limit beside the two downloads.
     disk_limit=
     [ "$set" = huge ] && disk_limit="cp $work/www/files/$set/f0.bin $out/ && sync -f $out"
+    # Over https curl takes one connection for every file; forced to HTTP/1.1
+    # it opens 30, one handshake each, as varnix-sync does.
+    thirty=
+    [ "$scheme" = https ] && thirty="${curl_command/curl /curl --http1.1 } && sync -f $out"
     echo "== $count file(s) of $(du -k "$work/www/files/$set/f0.bin" | cut -f1) KiB =="
     python3 "$root/bench/lib/interleave.py" --runs "$runs" --warmup "$warmup" \
         --prepare "$fresh" --verify "diff -rq $work/www/files/$set $out" --json "$work/$set.json" \
@@ -92,6 +97,8 @@ for set in $sets; do
         --command "curl, then sync" "$curl_command && sync -f $out" \
         ${BASE:+--command "base update" "${sync_command/$sync_program/$BASE}"} \
         ${disk_limit:+--command "local copy, then sync" "$disk_limit"} \
+        ${thirty:+--command "curl, 30 connections, then sync" "$thirty"} \
+        ${thirty:+--ratio "varnix-sync update" "curl, 30 connections, then sync"} \
         ${BASE:+--ratio "varnix-sync update" "base update"} \
         --ratio "varnix-sync update cpu" "curl --parallel cpu" \
         --ratio "varnix-sync update" "curl --parallel" --ratio "varnix-sync update" "curl, then sync"
