@@ -33,18 +33,28 @@ bool TCheckedFiles::Find(const QString &path)
 {
     FRemembered.reset();
     FFile.reset();
+    if (FMemory)
+        FPath = path.toUtf8(); // converted once, for the memory and the file system
+    // A file in a folder found missing is missing too, without a look.
+    const bool folderMissing = !FMissingFolders.isEmpty() && FMissingFolders.contains(FolderOf(path));
+    if (!folderMissing && LookAt(path))
+        return true;
+    if (FMemory)
+        FMemory->Forget(FPath);
+    return false;
+}
+
+bool TCheckedFiles::LookAt(const QString &path)
+{
     bool gone = false;
     if (FMemory) {
-        // Converted once, for both the memory and the file system.
-        FPath = path.toUtf8();
         if (FReadEveryFile)
             FMemory->LookedAt(FPath);
         else if (Reuse(gone))
             return true;
     }
-    // A file whose look found nothing there needs no open to fail as well,
-    // nor does one in a folder found missing.
-    if (!gone && (FMissingFolders.isEmpty() || !FMissingFolders.contains(FolderOf(path)))) {
+    // A file whose look found nothing there needs no open to fail as well.
+    if (!gone) {
         // Taken before the file is opened: a write during the read then
         // makes the entry racy, and a later one changes the identity
         // remembered.
@@ -52,15 +62,14 @@ bool TCheckedFiles::Find(const QString &path)
         FFile = std::make_unique<TSharedFileReader>(path);
         if (FFile->IsOpen())
             return true;
-        LookAtFolder(FolderOf(path));
     }
-    if (FMemory)
-        FMemory->Forget(FPath);
+    LookAtFolder(FolderOf(path));
     return false;
 }
 
-// A product not installed yet has all its files in folders that do not
-// exist: one look at such a folder spares an open of each of its files.
+// A product not installed yet, or removed since its files were remembered,
+// has all its files in folders that do not exist: one look at such a folder
+// spares a look at each of its files.
 void TCheckedFiles::LookAtFolder(const QString &folder)
 {
     if (folder.isEmpty() || FPresentFolders.contains(folder))

@@ -41,6 +41,9 @@ public:
     void DropUnnamed(const std::function<QStringList()> &namedByManifest);
 
 private:
+    // Whether the file is there, from the memory or opened; a failed look
+    // looks at its folder too.
+    bool LookAt(const QString &path);
     bool Reuse(bool &gone);
     void LookAtFolder(const QString &folder);
 
@@ -51,7 +54,7 @@ private:
     std::optional<std::uint32_t> FRemembered;
     std::unique_ptr<TSharedFileReader> FFile;
     qint64 FOpenedAtNs = 0;
-    // Folders looked at after an open in them failed.
+    // Folders looked at after a file in them was found missing.
     QSet<QString> FPresentFolders;
     QSet<QString> FMissingFolders;
 };

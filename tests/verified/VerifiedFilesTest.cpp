@@ -245,6 +245,37 @@ TEST_F(VerifiedFiles, ACheckStillFindsFilesBesideMissingOnes)
     }
 }
 
+// Remembered files can be gone since, alone or with their whole folder: a
+// file gone beside others hides none of them, and what is gone is forgotten.
+TEST_F(VerifiedFiles, ACheckWithMemoryFindsWhatIsGoneSinceAndNothingMore)
+{
+    const QStringList removedLater = {QStringLiteral("Scripts/b.lua"), QStringLiteral("Removed/x.lua"),
+                                      QStringLiteral("Removed/y.lua")};
+    for (const QString &name : removedLater) {
+        QDir(program.path()).mkpath(QFileInfo(name).path());
+        Write(name, "123456789");
+    }
+    {
+        TCheckedFiles files(program.path(), QStringLiteral("catalogue"), false, {});
+        for (const QString &name : removedLater + QStringList{QStringLiteral("Scripts/a.lua")}) {
+            ASSERT_TRUE(files.Find(Path(name)));
+            EXPECT_EQ(files.Crc32(), 0xCBF43926u);
+        }
+    }
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("Scripts/b.lua"))));
+    ASSERT_TRUE(QDir(Path(QStringLiteral("Removed"))).removeRecursively());
+    {
+        TCheckedFiles files(program.path(), QStringLiteral("catalogue"), false, {});
+        for (const QString &name : removedLater)
+            EXPECT_FALSE(files.Find(Path(name))) << name.toStdString();
+        ASSERT_TRUE(files.Find(Path(QStringLiteral("Scripts/a.lua"))));
+        EXPECT_EQ(files.Crc32(), 0xCBF43926u);
+    }
+    QFile stored(memoryFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(DecodeVerifiedFiles(stored.readAll())->files.keys(), QByteArrayList{"Scripts/a.lua"});
+}
+
 TEST_F(VerifiedFiles, ADamagedMemoryIsReadAsEmptyAndReplaced)
 {
     QDir(program.path()).mkpath(QStringLiteral("Settings"));
