@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace varnix {
 
 namespace {
@@ -34,19 +36,19 @@ QString FormatUnits(qint64 n, qint64 unit, int decimals, const QLocale &locale)
 }
 } // namespace
 
-void TDownloadJobList::Add(const TDownloadJob &job)
+void TDownloadJobList::Add(TDownloadJob job)
 {
     const QString destination = FileNameKey(job.destination, FNamesIgnoreCase);
     if (FDestinations.contains(destination))
         return;
     FDestinations.insert(destination);
-    FJobs.push_back(job);
+    FJobs.push_back(std::move(job));
 }
 
 void TDownloadJobList::Refuse(TDownloadJob job, const QString &reason)
 {
     job.refusal = reason;
-    Add(job);
+    Add(std::move(job));
 }
 
 void TDownloadJobList::clear()

@@ -46,7 +46,7 @@ public:
     // taken to ignore letter case. Set before anything is queued.
     void SetFileNamesIgnoreCase(bool ignoreCase) { FNamesIgnoreCase = ignoreCase; }
     // Appends the job unless one for the same destination is already queued.
-    void Add(const TDownloadJob &job);
+    void Add(TDownloadJob job);
     // Queues a job that the batch fails with `reason` instead of running.
     void Refuse(TDownloadJob job, const QString &reason);
     void clear();

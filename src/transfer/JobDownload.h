@@ -21,6 +21,7 @@ class TPollPause;
 // have worked. Its owner sees one run, as of a TFileDownload.
 class TJobDownload {
 public:
+    // `job` is borrowed: it outlives the download.
     TJobDownload(const TDownloadJob &job, TTransferOptions options);
     ~TJobDownload();
     TJobDownload(const TJobDownload &) = delete;
@@ -46,7 +47,7 @@ private:
     void StartWhole();
     void ChunksEnded();
 
-    const TDownloadJob FJob;
+    const TDownloadJob &FJob;
     const TTransferOptions FOptions;
     TPollPause *FPause = nullptr;
     std::atomic<bool> FStopped{false};

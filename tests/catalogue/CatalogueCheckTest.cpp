@@ -32,13 +32,6 @@ Rows RowsOf(const TmainForm &form)
     return rows;
 }
 
-bool CommandsEnabled(const TmainForm &form)
-{
-    return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
-           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
-           form.Tray().miCheckForUpdates->isEnabled();
-}
-
 // Harvest's files: a.lua current, b.lua changed, c.lua missing, d.cfg
 // changed but never compared, e.cfg missing and never compared, f.lua
 // current under a leading "/", and an entry that points outside.

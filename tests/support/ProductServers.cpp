@@ -65,6 +65,13 @@ QStringList RowTexts(const TmainForm &form)
     return texts;
 }
 
+bool CommandsEnabled(const TmainForm &form)
+{
+    return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
+           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
+           form.Tray().miCheckForUpdates->isEnabled();
+}
+
 QByteArray HashTextOf(const QByteArray &content)
 {
     std::uint32_t crc = 0xFFFFFFFFu;

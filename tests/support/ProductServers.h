@@ -40,6 +40,10 @@ int IndexOf(const TmainForm &form, const QString &product);
 // The texts of the file list's rows, in order.
 QStringList RowTexts(const TmainForm &form);
 
+// Whether the selector, Check, the file list, the language button and the
+// tray's check are enabled: what a running operation turns off.
+bool CommandsEnabled(const TmainForm &form);
+
 // The hash text of content, as the manifests write it.
 QByteArray HashTextOf(const QByteArray &content);
 

@@ -187,13 +187,6 @@ std::map<QString, QByteArray> FilesBelow(const QString &folder)
     return files;
 }
 
-bool CommandsEnabled(const TmainForm &form)
-{
-    return Controls(form).cbSelectProduct->isEnabled() && Controls(form).btnCheck->isEnabled() &&
-           Controls(form).memFiles->isEnabled() && Controls(form).btnLanguage->isEnabled() &&
-           form.Tray().miCheckForUpdates->isEnabled();
-}
-
 QStringList TickedRows(const TmainForm &form)
 {
     QStringList rows;
