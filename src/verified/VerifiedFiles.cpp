@@ -83,7 +83,9 @@ void TVerifiedFiles::Forget(QByteArrayView localPath)
 {
     const QByteArray key = Key(localPath);
     FLookedAt.remove(key);
-    FChanged |= FFiles.remove(key);
+    // Not a change worth a save of its own: an entry left for a file gone
+    // is found gone by its next look, and the next save leaves it out.
+    FFiles.remove(key);
 }
 
 void TVerifiedFiles::DropUnnamed(const std::function<QStringList()> &namedByManifest)

@@ -32,6 +32,7 @@ public:
     // Notes that a check looked at the file, which keeps its entry.
     void LookedAt(QByteArrayView localPath);
     void Remember(QByteArrayView localPath, const TVerifiedFile &file);
+    // Drops the entry of a file found missing; saved with the next change.
     void Forget(QByteArrayView localPath);
     // Drops the entries of files not looked at since the memory was loaded,
     // unless `namedByManifest` (asked only then) names them, so that the

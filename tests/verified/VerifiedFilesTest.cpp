@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 using namespace varnix;
 
 namespace {
@@ -246,7 +250,8 @@ TEST_F(VerifiedFiles, ACheckStillFindsFilesBesideMissingOnes)
 }
 
 // Remembered files can be gone since, alone or with their whole folder: a
-// file gone beside others hides none of them, and what is gone is forgotten.
+// file gone beside others hides none of them. What is gone is forgotten
+// without a save of its own, and left out by the next save.
 TEST_F(VerifiedFiles, ACheckWithMemoryFindsWhatIsGoneSinceAndNothingMore)
 {
     const QStringList removedLater = {QStringLiteral("Scripts/b.lua"), QStringLiteral("Removed/x.lua"),
@@ -255,25 +260,38 @@ TEST_F(VerifiedFiles, ACheckWithMemoryFindsWhatIsGoneSinceAndNothingMore)
         QDir(program.path()).mkpath(QFileInfo(name).path());
         Write(name, "123456789");
     }
-    {
+    const QString a = QStringLiteral("Scripts/a.lua");
+    const QString c = QStringLiteral("Scripts/c.lua");
+    const auto check = [&](const QStringList &present) {
         TCheckedFiles files(program.path(), QStringLiteral("catalogue"), false, {});
-        for (const QString &name : removedLater + QStringList{QStringLiteral("Scripts/a.lua")}) {
-            ASSERT_TRUE(files.Find(Path(name)));
-            EXPECT_EQ(files.Crc32(), 0xCBF43926u);
+        for (const QString &name : removedLater + QStringList{a, c}) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_EQ(files.Find(Path(name)), present.contains(name));
+            if (present.contains(name)) {
+                EXPECT_EQ(files.Crc32(), 0xCBF43926u);
+            }
         }
-    }
+    };
+    const auto stored = [&] {
+        QFile memory(memoryFile);
+        return memory.open(QIODevice::ReadOnly) ? DecodeVerifiedFiles(memory.readAll())->files.keys()
+                                                : QByteArrayList();
+    };
+    // Read a clear step after their writes, the entries are not racy: the
+    // next check has nothing to read again.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * ClockTickStepNs()));
+    check(removedLater + QStringList{a});
+    const std::optional<TFileIdentity> written = FileIdentity(memoryFile);
     ASSERT_TRUE(QFile::remove(Path(QStringLiteral("Scripts/b.lua"))));
     ASSERT_TRUE(QDir(Path(QStringLiteral("Removed"))).removeRecursively());
-    {
-        TCheckedFiles files(program.path(), QStringLiteral("catalogue"), false, {});
-        for (const QString &name : removedLater)
-            EXPECT_FALSE(files.Find(Path(name))) << name.toStdString();
-        ASSERT_TRUE(files.Find(Path(QStringLiteral("Scripts/a.lua"))));
-        EXPECT_EQ(files.Crc32(), 0xCBF43926u);
-    }
-    QFile stored(memoryFile);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(DecodeVerifiedFiles(stored.readAll())->files.keys(), QByteArrayList{"Scripts/a.lua"});
+
+    check({a});
+    EXPECT_EQ(FileIdentity(memoryFile), written) << "only files gone: nothing to save";
+    Write(c, "123456789");
+    check({a, c});
+    QByteArrayList keys = stored();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QByteArrayList{"Scripts/a.lua", "Scripts/c.lua"}));
 }
 
 TEST_F(VerifiedFiles, ADamagedMemoryIsReadAsEmptyAndReplaced)
