@@ -125,6 +125,7 @@ bool TDownloadRun::RunBatch(const QStringList &namedByManifest, const QString &m
 {
     RemoveStaleParts(QDir::currentPath(), namedByManifest, QDateTime::currentDateTime());
     std::vector<TPlacedFile> placed;
+    placed.reserve(static_cast<std::size_t>(FJobs.size()));
     const bool result = RunDownloadBatch(FJobs, FView, FSettings, &placed);
     // The hashes of the jobs that ran: of two entries for one file, only the
     // first is queued.

@@ -45,6 +45,7 @@ void TJobDownload::StartWhole()
         std::lock_guard guard(FLock);
         FWhole = std::move(whole);
     }
+    FWholeSet.store(&started, std::memory_order_release);
     started.Start();
     if (FStopped)
         started.Stop();
@@ -56,15 +57,14 @@ bool TJobDownload::Ended() const
     // whole download that follows it is there by then.
     if (FChunked && !FChunked->Ended())
         return false;
-    std::lock_guard guard(FLock);
-    return FWhole ? FWhole->Ended() : FChunked != nullptr;
+    const TFileDownload *whole = FWholeSet.load(std::memory_order_acquire);
+    return whole ? whole->Ended() : FChunked != nullptr;
 }
 
 bool TJobDownload::HoldsConnection() const
 {
-    std::lock_guard guard(FLock);
-    if (FWhole)
-        return FWhole->HoldsConnection();
+    if (const TFileDownload *whole = FWholeSet.load(std::memory_order_acquire))
+        return whole->HoldsConnection();
     return FChunked && FChunked->HoldsConnection();
 }
 

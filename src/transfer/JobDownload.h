@@ -53,6 +53,9 @@ private:
     std::atomic<bool> FStopped{false};
     mutable std::mutex FLock;
     std::unique_ptr<TFileDownload> FWhole; // under FLock
+    // FWhole once set, which it stays: the owner asks whether the run ended
+    // on every pass, of every file still settling, without the lock.
+    std::atomic<const TFileDownload *> FWholeSet{nullptr};
     // Declared last so that it goes first: its end may still start the
     // whole download.
     std::unique_ptr<TChunkedDownload> FChunked;
