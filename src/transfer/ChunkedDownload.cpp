@@ -536,9 +536,9 @@ void TChunkedDownload::End(const QString &failure)
     FErrorText = failure;
     if (!failure.isEmpty())
         FReused = 0;
-    // Before the end can be seen, and outside the end's lock: the owner
-    // asks whether the run has ended under a lock of its own, which the
-    // notice takes too.
+    // Before the end can be seen, so that a whole download it starts is
+    // there once the owner sees the end; outside the end's lock, which the
+    // owner's questions take.
     if (FEndNotice)
         FEndNotice();
     std::lock_guard guard(FEndLock);

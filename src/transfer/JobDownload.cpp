@@ -41,11 +41,10 @@ void TJobDownload::StartWhole()
     if (FPause)
         FPause->Watch(*whole);
     TFileDownload &started = *whole;
-    {
-        std::lock_guard guard(FLock);
-        FWhole = std::move(whole);
-    }
-    FWholeSet.store(&started, std::memory_order_release);
+    FWhole = std::move(whole);
+    // After the pointer, so that a stop either sees the download or is seen
+    // by it.
+    FWholeSet = &started;
     started.Start();
     if (FStopped)
         started.Stop();
@@ -57,13 +56,13 @@ bool TJobDownload::Ended() const
     // whole download that follows it is there by then.
     if (FChunked && !FChunked->Ended())
         return false;
-    const TFileDownload *whole = FWholeSet.load(std::memory_order_acquire);
+    const TFileDownload *whole = FWholeSet;
     return whole ? whole->Ended() : FChunked != nullptr;
 }
 
 bool TJobDownload::HoldsConnection() const
 {
-    if (const TFileDownload *whole = FWholeSet.load(std::memory_order_acquire))
+    if (const TFileDownload *whole = FWholeSet)
         return whole->HoldsConnection();
     return FChunked && FChunked->HoldsConnection();
 }
@@ -73,16 +72,14 @@ void TJobDownload::Stop()
     FStopped = true;
     if (FChunked)
         FChunked->Stop();
-    std::lock_guard guard(FLock);
-    if (FWhole)
-        FWhole->Stop();
+    if (TFileDownload *whole = FWholeSet)
+        whole->Stop();
 }
 
 void TJobDownload::GetProgress(qint64 &received, qint64 &expected) const
 {
-    std::lock_guard guard(FLock);
-    if (FWhole) {
-        FWhole->GetProgress(received, expected);
+    if (const TFileDownload *whole = FWholeSet) {
+        whole->GetProgress(received, expected);
     } else if (FChunked) {
         FChunked->GetProgress(received, expected);
     } else {
@@ -93,8 +90,8 @@ void TJobDownload::GetProgress(qint64 &received, qint64 &expected) const
 
 int TJobDownload::PendingRetry() const
 {
-    std::lock_guard guard(FLock);
-    return FWhole ? FWhole->PendingRetry() : 0;
+    const TFileDownload *whole = FWholeSet;
+    return whole ? whole->PendingRetry() : 0;
 }
 
 // A file that came whole after all reused nothing; what its chunk path
@@ -102,11 +99,10 @@ int TJobDownload::PendingRetry() const
 TByteSources TJobDownload::Sources() const
 {
     TByteSources sources = FChunked ? FChunked->Sources() : TByteSources{};
-    std::lock_guard guard(FLock);
-    if (FWhole) {
+    if (const TFileDownload *whole = FWholeSet) {
         qint64 received = 0;
         qint64 expected = -1;
-        FWhole->GetProgress(received, expected);
+        whole->GetProgress(received, expected);
         sources.fetched += received;
         sources.reused = 0;
     }
@@ -115,16 +111,15 @@ TByteSources TJobDownload::Sources() const
 
 QString TJobDownload::ErrorText() const
 {
-    std::lock_guard guard(FLock);
-    if (FWhole)
-        return FWhole->ErrorText;
+    if (const TFileDownload *whole = FWholeSet)
+        return whole->ErrorText;
     return FChunked ? FChunked->ErrorText() : QString();
 }
 
 std::optional<std::uint32_t> TJobDownload::ArrivedCrc32() const
 {
-    std::lock_guard guard(FLock);
-    return FWhole ? FWhole->ArrivedCrc32() : std::nullopt;
+    const TFileDownload *whole = FWholeSet;
+    return whole ? whole->ArrivedCrc32() : std::nullopt;
 }
 
 } // namespace varnix

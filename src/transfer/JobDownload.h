@@ -8,7 +8,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace varnix {
 
@@ -51,11 +50,11 @@ private:
     const TTransferOptions FOptions;
     TPollPause *FPause = nullptr;
     std::atomic<bool> FStopped{false};
-    mutable std::mutex FLock;
-    std::unique_ptr<TFileDownload> FWhole; // under FLock
-    // FWhole once set, which it stays: the owner asks whether the run ended
-    // on every pass, of every file still settling, without the lock.
-    std::atomic<const TFileDownload *> FWholeSet{nullptr};
+    // The whole download, set at most once and kept to the end; read through
+    // FWholeSet, which publishes it to the other threads without a lock (the
+    // owner asks every settling file on every pass whether it ended).
+    std::unique_ptr<TFileDownload> FWhole;
+    std::atomic<TFileDownload *> FWholeSet{nullptr};
     // Declared last so that it goes first: its end may still start the
     // whole download.
     std::unique_ptr<TChunkedDownload> FChunked;
